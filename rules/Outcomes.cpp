@@ -1,0 +1,60 @@
+#include "window/ZELVIKU.h"
+
+#include "toolkit/Variants.h"
+
+namespace {
+
+void EndPlay(TColor color)
+{
+    TZELVIKForm* f = ZELVIKForm;
+    f->GameTimer->Enabled = false;
+    f->BallTimer->Enabled = false;
+    f->TimeBox->Text = "";
+    f->Ball->Visible = false;
+    f->Color = color;
+}
+
+} // namespace
+
+void TZELVIKForm::GameTimerTimer(TObject*)
+{
+    const String t = TimeBox->Text;
+    // Byte-wise order, as unsigned bytes, a prefix before the longer text:
+    // "10" and "00" still run, "0", "-3", " 5" and "" have run out.
+    if (t > String("0"))
+        TimeBox->Text = VariantToString(VariantToDouble(t) - 1);
+    else
+        GameLost();
+}
+
+void GameLost()
+{
+    EndPlay(clBlack);
+    ZELVIKForm->LoseLabel->Visible = true;
+    ZELVIKForm->OverLabel->Visible = true;
+}
+
+void GameWon()
+{
+    TZELVIKForm* f = ZELVIKForm;
+    EndPlay(clRed);
+    f->WinLabel->Visible = true;
+    f->NextButton->Visible = true;
+    if (f->Level != 3 && f->Level != 6)
+        f->FasterLabel->Visible = true;
+    if (f->Level == 3)
+        f->TrickyLabel->Visible = true;
+}
+
+void TZELVIKForm::NextButtonClick(TObject*)
+{
+    if (Level >= 6) {
+        NoMoreLabel->Visible = true;
+        NextButton->Visible = false;
+        OverLabel->Visible = true;
+    } else {
+        ++Level;
+        NextButton->Visible = false;
+        StartLevel();
+    }
+}

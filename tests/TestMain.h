@@ -1,0 +1,22 @@
+#pragma once
+
+// Every test program runs its QObject test class inside a TApplication, and
+// each test function gets a fresh game window in ZELVIKForm.
+
+#include "window/ZELVIKU.h"
+
+#include <QObject>
+#include <QTest>
+
+int RunTests(QObject* tests, int argc, char** argv);
+
+#define ZELVIK_TEST_MAIN(Class)                                                                                        \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        Class tests;                                                                                                   \
+        return RunTests(&tests, argc, argv);                                                                           \
+    }
+
+// Creates the window as start-up does and shows it.
+TZELVIKForm* NewGame();
+void EndGame();

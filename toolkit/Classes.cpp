@@ -1,0 +1,26 @@
+#include "Classes.h"
+
+#include <algorithm>
+
+namespace toolkit {
+
+TComponent::TComponent(TComponent* AOwner) : owner_(AOwner)
+{
+    if (owner_)
+        owner_->components_.push_back(this);
+}
+
+TComponent::~TComponent()
+{
+    DestroyComponents();
+    if (owner_)
+        std::erase(owner_->components_, this);
+}
+
+void TComponent::DestroyComponents()
+{
+    while (!components_.empty())
+        delete components_.back();
+}
+
+} // namespace toolkit

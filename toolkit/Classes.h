@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace toolkit {
+
+// Texts are UTF-8; comparisons on them are byte-wise.
+using String = std::string;
+
+class Exception : public std::exception {
+public:
+    explicit Exception(String message) : Message(std::move(message)) {}
+    const char* what() const noexcept override { return Message.c_str(); }
+    String Message;
+};
+
+class EOutOfResources : public Exception {
+    using Exception::Exception;
+};
+
+class EVariantTypeCastError : public Exception {
+    using Exception::Exception;
+};
+
+// A property reads through Get and writes through Set of the object that holds
+// it, so rule code can say `Ball->Top = Ball->Top + StepY` as the game's
+// description does.
+template <class Owner, class T, auto Get, auto Set>
+class Property {
+public:
+    explicit Property(Owner* owner) : owner_(owner) {}
+    Property(const Property&) = delete;
+
+    operator T() const { return (owner_->*Get)(); }
+    T operator()() const { return (owner_->*Get)(); }
+
+    Property& operator=(const T& value)
+    {
+        (owner_->*Set)(value);
+        return *this;
+    }
+    Property& operator=(const Property& other) { return *this = other(); }
+    Property& operator+=(const T& value) { return *this = (*this)() + value; }
+
+    friend bool operator==(const Property& p, const T& value) { return p() == value; }
+
+private:
+    Owner* owner_;
+};
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+    TObject() = default;
+    TObject(const TObject&) = delete;
+    TObject& operator=(const TObject&) = delete;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// Binds a handler method to its object, as an event property expects.
+template <class C>
+TNotifyEvent Handler(C* object, void (C::*method)(TObject*))
+{
+    return [object, method](TObject* sender) { (object->*method)(sender); };
+}
+
+// A component is destroyed by its owner, in reverse order of creation.
+class TComponent : public TObject {
+public:
+    explicit TComponent(TComponent* AOwner);
+    ~TComponent() override;
+
+    String Name;
+    TComponent* Owner() const { return owner_; }
+
+protected:
+    void DestroyComponents();
+
+private:
+    TComponent* owner_;
+    std::vector<TComponent*> components_;
+};
+
+} // namespace toolkit

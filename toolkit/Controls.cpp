@@ -1,0 +1,485 @@
+#include "Controls.h"
+
+#include "Forms.h"
+#include "QtBridge.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPaintEvent>
+
+#include <algorithm>
+
+namespace toolkit {
+
+QColor ToQColor(TColor color)
+{
+    if ((color & clSystemColor) == clSystemColor) {
+        const QPalette palette = QApplication::palette();
+        switch (color) {
+        case clWindow: return palette.color(QPalette::Base);
+        case clWindowText: return palette.color(QPalette::WindowText);
+        case clBtnShadow: return palette.color(QPalette::Dark);
+        default: return palette.color(QPalette::Button);
+        }
+    }
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+QFont ToQFont(const TFont& font)
+{
+    // The classic dialog face is not free; Liberation Sans keeps its widths
+    // within a few pixels, so every caption fits the places it was laid out for.
+    const bool substitute = font.Name == "MS Sans Serif";
+    QFont result(substitute ? QStringLiteral("Liberation Sans") : ToQString(font.Name));
+    const int pixels = font.Height < 0 ? -font.Height : std::max(1, font.Height);
+    result.setPixelSize(pixels);
+    // At the small dialog size the classic face ran a little narrower still;
+    // a tenth of a pixel less between letters keeps the longest instruction
+    // line on one line, as it was laid out.
+    if (substitute && pixels <= 12)
+        result.setLetterSpacing(QFont::AbsoluteSpacing, -0.1);
+    return result;
+}
+
+QString ToQString(const String& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+String FromQString(const QString& s) { return s.toUtf8().toStdString(); }
+
+TWinControl* ControlOf(const QWidget* widget)
+{
+    const auto* link = dynamic_cast<const ControlLink*>(widget);
+    return link ? link->control : nullptr;
+}
+
+// --- TControl
+
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
+
+TControl::~TControl()
+{
+    if (parent_)
+        std::erase(parent_->controls_, this);
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    if (ALeft == left_ && ATop == top_ && AWidth == width_ && AHeight == height_)
+        return;
+    left_ = ALeft;
+    top_ = ATop;
+    width_ = AWidth;
+    height_ = AHeight;
+    Changed(true);
+}
+
+void TControl::SetVisible(const bool& value)
+{
+    if (value == visible_)
+        return;
+    visible_ = value;
+    Changed(false);
+}
+
+void TControl::SetParent(TWinControl* const& value)
+{
+    if (value == parent_)
+        return;
+    if (parent_)
+        std::erase(parent_->controls_, this);
+    parent_ = value;
+    if (parent_) {
+        parent_->controls_.push_back(this);
+        if (parentFont_)
+            InheritFont(parent_->font_);
+    }
+    ParentChanged();
+    Changed(true);
+}
+
+bool TControl::Showing() const
+{
+    for (const TControl* c = this; c; c = c->parent_)
+        if (!c->visible_)
+            return false;
+    return true;
+}
+
+TForm* TControl::ParentForm() const
+{
+    const TControl* c = this;
+    while (c->parent_)
+        c = c->parent_;
+    return dynamic_cast<TForm*>(const_cast<TControl*>(c));
+}
+
+void TControl::SetFont(const TFont& font)
+{
+    parentFont_ = false;
+    font_ = font;
+    FontChanged();
+}
+
+void TControl::InheritFont(const TFont& font)
+{
+    if (!parentFont_ || font_ == font)
+        return;
+    font_ = font;
+    FontChanged();
+}
+
+void TControl::Changed(bool) {}
+
+// --- TGraphicControl
+
+void TGraphicControl::Changed(bool)
+{
+    Invalidate();
+}
+
+void TGraphicControl::Invalidate()
+{
+    // Only the area it covered and the area it covers now need drawing again.
+    if (parent_) {
+        parent_->InvalidateRect(paintedLeft_, paintedTop_, paintedWidth_, paintedHeight_);
+        parent_->InvalidateRect(left_, top_, width_, height_);
+    }
+    paintedLeft_ = left_;
+    paintedTop_ = top_;
+    paintedWidth_ = width_;
+    paintedHeight_ = height_;
+}
+
+// --- TLabel
+
+void TLabel::SetCaption(const String& caption)
+{
+    caption_ = caption;
+    AdjustSize();
+    Invalidate();
+}
+
+void TLabel::SetColor(TColor color)
+{
+    color_ = color;
+    parentColor_ = false;
+    Invalidate();
+}
+
+TColor TLabel::Color() const
+{
+    return parentColor_ && parent_ ? parent_->GetColor() : color_;
+}
+
+void TLabel::AdjustSize()
+{
+    const QFontMetrics metrics(ToQFont(font_));
+    SetBounds(left_, top_, metrics.horizontalAdvance(ToQString(caption_)), metrics.height());
+}
+
+void TLabel::Paint(QPainter& painter)
+{
+    painter.fillRect(0, 0, width_, height_, ToQColor(Color()));
+    painter.setFont(ToQFont(font_));
+    painter.setPen(ToQColor(font_.Color));
+    painter.drawText(QRect(0, 0, width_, height_), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     ToQString(caption_));
+}
+
+// --- TShape
+
+void TShape::Paint(QPainter& painter)
+{
+    // The outline runs along the inside of the control; circles keep to the
+    // square on the shorter side, at the left or top.
+    const int side = std::min(width_, height_);
+    QBrush brush(Brush.Style == bsClear ? Qt::NoBrush : Qt::SolidPattern);
+    if (Brush.Style == bsDiagCross)
+        brush.setStyle(Qt::DiagCrossPattern);
+    brush.setColor(ToQColor(Brush.Color));
+    painter.setBrush(brush);
+    painter.setPen(QPen(ToQColor(Pen.Color), Pen.Width));
+    switch (Shape) {
+    case stCircle:
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.drawEllipse(QRectF(0.5, 0.5, side - 1, side - 1));
+        break;
+    case stRoundRect:
+        painter.drawRoundedRect(QRect(0, 0, width_ - 1, height_ - 1), side / 8.0, side / 8.0);
+        break;
+    case stRectangle:
+        painter.drawRect(QRect(0, 0, width_ - 1, height_ - 1));
+        break;
+    }
+}
+
+// --- TWinControl
+
+TWinControl::TWinControl(TComponent* AOwner, QWidget* widget) : TControl(AOwner), widget_(widget)
+{
+    if (auto* link = dynamic_cast<ControlLink*>(widget_))
+        link->control = this;
+    widget_->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+TWinControl::~TWinControl()
+{
+    for (TControl* child : controls_) {
+        child->parent_ = nullptr;
+        if (auto* windowed = dynamic_cast<TWinControl*>(child))
+            windowed->widget_->setParent(nullptr);
+    }
+    controls_.clear();
+    delete widget_;
+}
+
+void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
+void TWinControl::Changed(bool geometry)
+{
+    if (geometry)
+        widget_->setGeometry(left_, top_, width_, height_);
+    if (parent_)
+        widget_->setVisible(visible_);
+}
+
+void TWinControl::ParentChanged()
+{
+    widget_->setParent(parent_ ? parent_->widget_ : nullptr);
+}
+
+void TWinControl::FontChanged()
+{
+    widget_->setFont(ToQFont(font_));
+    ApplyColors();
+    for (TControl* child : controls_)
+        child->InheritFont(font_);
+}
+
+void TWinControl::SetColor(const TColor& value)
+{
+    if (value == color_)
+        return;
+    color_ = value;
+    ApplyColors();
+    widget_->update();
+}
+
+void TWinControl::ApplyColors() {}
+
+void TWinControl::SetTabOrder(int order)
+{
+    tabOrder_ = order;
+}
+
+std::vector<TWinControl*> TWinControl::TabChain() const
+{
+    std::vector<TWinControl*> children;
+    for (TControl* c : controls_)
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            children.push_back(w);
+    std::stable_sort(children.begin(), children.end(),
+                     [](const TWinControl* a, const TWinControl* b) { return a->tabOrder_ < b->tabOrder_; });
+    std::vector<TWinControl*> chain;
+    for (TWinControl* child : children) {
+        if (child->TabStop())
+            chain.push_back(child);
+        const auto inner = child->TabChain();
+        chain.insert(chain.end(), inner.begin(), inner.end());
+    }
+    return chain;
+}
+
+void TWinControl::InvalidateRect(int x, int y, int w, int h)
+{
+    if (w > 0 && h > 0)
+        widget_->update(x, y, w, h);
+}
+
+void TWinControl::PaintSurface(QPainter& painter, const QRect& area)
+{
+    painter.fillRect(area, ToQColor(color_));
+    PaintGraphicControls(painter, area);
+}
+
+void TWinControl::PaintGraphicControls(QPainter& painter, const QRect& area)
+{
+    for (TControl* c : controls_) {
+        auto* graphic = dynamic_cast<TGraphicControl*>(c);
+        const QRect bounds(c->left_, c->top_, c->width_, c->height_);
+        if (!graphic || !c->visible_ || !bounds.intersects(area))
+            continue;
+        painter.save();
+        painter.translate(bounds.topLeft());
+        painter.setClipRect(0, 0, bounds.width(), bounds.height(), Qt::IntersectClip);
+        graphic->Paint(painter);
+        painter.restore();
+    }
+}
+
+void SurfaceWidget::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    if (control)
+        control->PaintSurface(painter, event->rect());
+}
+
+// --- TPanel
+
+TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner, new SurfaceWidget)
+{
+    widget_->setFocusPolicy(Qt::NoFocus);
+}
+
+void TPanel::PaintSurface(QPainter& painter, const QRect& area)
+{
+    painter.fillRect(area, ToQColor(color_));
+    if (BevelOuter == bvRaised) {
+        const QPalette palette = QApplication::palette();
+        for (int i = 0; i < BevelWidth; ++i) {
+            const int r = width_ - 1 - i, b = height_ - 1 - i;
+            painter.setPen(palette.color(QPalette::Light));
+            painter.drawLine(i, i, r - 1, i);
+            painter.drawLine(i, i, i, b - 1);
+            painter.setPen(palette.color(QPalette::Dark));
+            painter.drawLine(r, i, r, b);
+            painter.drawLine(i, b, r, b);
+        }
+    }
+    PaintGraphicControls(painter, area);
+}
+
+// --- TButton
+
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, new ButtonWidget)
+{
+    auto* button = static_cast<ButtonWidget*>(widget_);
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, [this] { Click(); });
+}
+
+void TButton::SetCaption(const String& caption)
+{
+    caption_ = caption;
+    auto* button = static_cast<ButtonWidget*>(widget_);
+    button->setText(ToQString(caption));
+    // Qt would answer only Alt+letter and move the focus; the form presses
+    // mnemonics itself, with and without Alt.
+    button->setShortcut(QKeySequence());
+}
+
+char TButton::Mnemonic() const
+{
+    for (std::size_t i = 0; i + 1 < caption_.size(); ++i) {
+        if (caption_[i] != '&')
+            continue;
+        if (caption_[i + 1] != '&')
+            return static_cast<char>(std::tolower(static_cast<unsigned char>(caption_[i + 1])));
+        ++i;
+    }
+    return 0;
+}
+
+void TButton::Click()
+{
+    Application->Dispatch(OnClick, this);
+}
+
+void ButtonWidget::keyPressEvent(QKeyEvent* event)
+{
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    TForm* form = control ? control->ParentForm() : nullptr;
+    if (form && modifiers == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            static_cast<TButton*>(control)->Click();
+            return;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            form->SelectNext(control, false);
+            return;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            form->SelectNext(control, true);
+            return;
+        default: break;
+        }
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+// --- TEdit
+
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new EditWidget)
+{
+    color_ = clWindow;
+    ApplyColors();
+}
+
+String TEdit::GetText() const
+{
+    return FromQString(static_cast<QLineEdit*>(widget_)->text());
+}
+
+void TEdit::SetText(const String& value)
+{
+    static_cast<QLineEdit*>(widget_)->setText(ToQString(value));
+}
+
+void TEdit::SetBorderStyle(TBorderStyle style)
+{
+    static_cast<QLineEdit*>(widget_)->setFrame(style == bsSingle);
+}
+
+void TEdit::ApplyColors()
+{
+    QPalette palette = widget_->palette();
+    palette.setColor(QPalette::Base, ToQColor(color_));
+    palette.setColor(QPalette::Text, ToQColor(font_.Color));
+    widget_->setPalette(palette);
+}
+
+// --- TMemo
+
+TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner, new MemoWidget)
+{
+    auto* memo = static_cast<QPlainTextEdit*>(widget_);
+    color_ = clWindow;
+    memo->setTabChangesFocus(true);
+    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->document()->setDocumentMargin(1);
+    ApplyColors();
+}
+
+void TMemo::SetLines(const std::vector<String>& lines)
+{
+    QStringList text;
+    for (const String& line : lines)
+        text << ToQString(line);
+    static_cast<QPlainTextEdit*>(widget_)->setPlainText(text.join(QLatin1Char('\n')));
+}
+
+std::vector<String> TMemo::Lines() const
+{
+    std::vector<String> lines;
+    const QStringList text = static_cast<QPlainTextEdit*>(widget_)->toPlainText().split(QLatin1Char('\n'));
+    for (const QString& line : text)
+        lines.push_back(FromQString(line));
+    return lines;
+}
+
+void TMemo::ApplyColors()
+{
+    QPalette palette = widget_->palette();
+    palette.setColor(QPalette::Base, ToQColor(color_));
+    palette.setColor(QPalette::Text, ToQColor(font_.Color));
+    widget_->setPalette(palette);
+}
+
+} // namespace toolkit

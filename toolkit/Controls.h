@@ -1,0 +1,216 @@
+#pragma once
+
+#include "Graphics.h"
+
+class QWidget;
+class QPainter;
+class QRect;
+
+namespace toolkit {
+
+class TWinControl;
+class TForm;
+
+// Anything placed on a parent: a drawn control (label, shape) or a windowed one.
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* AOwner);
+    ~TControl() override;
+
+    int GetLeft() const { return left_; }
+    int GetTop() const { return top_; }
+    int GetWidth() const { return width_; }
+    int GetHeight() const { return height_; }
+    bool GetVisible() const { return visible_; }
+    TWinControl* GetParent() const { return parent_; }
+    void SetLeft(const int& value) { SetBounds(value, top_, width_, height_); }
+    void SetTop(const int& value) { SetBounds(left_, value, width_, height_); }
+    void SetWidth(const int& value) { SetBounds(left_, top_, value, height_); }
+    void SetHeight(const int& value) { SetBounds(left_, top_, width_, value); }
+    void SetVisible(const bool& value);
+    void SetParent(TWinControl* const& value);
+
+    Property<TControl, int, &TControl::GetLeft, &TControl::SetLeft> Left{this};
+    Property<TControl, int, &TControl::GetTop, &TControl::SetTop> Top{this};
+    Property<TControl, int, &TControl::GetWidth, &TControl::SetWidth> Width{this};
+    Property<TControl, int, &TControl::GetHeight, &TControl::SetHeight> Height{this};
+    Property<TControl, bool, &TControl::GetVisible, &TControl::SetVisible> Visible{this};
+    Property<TControl, TWinControl*, &TControl::GetParent, &TControl::SetParent> Parent{this};
+
+    virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+
+    // Visible, and so are all its parents.
+    bool Showing() const;
+    TForm* ParentForm() const;
+
+    // The font is the parent's until one of its own is given.
+    const TFont& Font() const { return font_; }
+    void SetFont(const TFont& font);
+    bool ParentFont() const { return parentFont_; }
+
+protected:
+    virtual void Changed(bool geometry);
+    virtual void FontChanged() {}
+    virtual void ParentChanged() {}
+    void InheritFont(const TFont& font);
+
+    int left_ = 0;
+    int top_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    bool visible_ = true;
+    TWinControl* parent_ = nullptr;
+    TFont font_;
+    bool parentFont_ = true;
+
+    friend class TWinControl;
+};
+
+// Drawn by its parent, over the parent's background and below all windowed controls.
+class TGraphicControl : public TControl {
+public:
+    using TControl::TControl;
+    virtual void Paint(QPainter& painter) = 0;
+
+protected:
+    void Changed(bool geometry) override;
+    void Invalidate();
+
+private:
+    int paintedLeft_ = 0, paintedTop_ = 0, paintedWidth_ = 0, paintedHeight_ = 0;
+};
+
+class TLabel : public TGraphicControl {
+public:
+    using TGraphicControl::TGraphicControl;
+
+    String Caption() const { return caption_; }
+    void SetCaption(const String& caption);
+    // Without a colour of its own a label takes its parent's current colour.
+    void SetColor(TColor color);
+    TColor Color() const;
+    void Paint(QPainter& painter) override;
+
+protected:
+    void FontChanged() override { AdjustSize(); }
+
+private:
+    void AdjustSize();
+    String caption_;
+    TColor color_ = clBtnFace;
+    bool parentColor_ = true;
+};
+
+enum TShapeType { stRectangle, stCircle, stRoundRect };
+
+class TShape : public TGraphicControl {
+public:
+    using TGraphicControl::TGraphicControl;
+
+    TShapeType Shape = stRectangle;
+    TBrush Brush;
+    TPen Pen;
+    void Paint(QPainter& painter) override;
+};
+
+// A control with its own window; the parent of other controls.
+class TWinControl : public TControl {
+public:
+    explicit TWinControl(TComponent* AOwner, QWidget* widget);
+    ~TWinControl() override;
+
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+    int TabOrder() const { return tabOrder_; }
+    void SetTabOrder(int order);
+
+    TColor GetColor() const { return color_; }
+    virtual void SetColor(const TColor& value);
+    Property<TWinControl, TColor, &TWinControl::GetColor, &TWinControl::SetColor> Color{this};
+
+    const std::vector<TControl*>& Controls() const { return controls_; }
+    QWidget* Widget() const { return widget_; }
+    // The windowed controls that tab reaches inside this one, in tab order.
+    std::vector<TWinControl*> TabChain() const;
+    virtual bool TakesText() const { return false; }
+    virtual bool TabStop() const { return false; }
+
+    void InvalidateRect(int x, int y, int w, int h);
+    // Background, then the drawn controls in creation order.
+    virtual void PaintSurface(QPainter& painter, const QRect& area);
+
+protected:
+    void Changed(bool geometry) override;
+    void FontChanged() override;
+    void ParentChanged() override;
+    virtual void ApplyColors();
+    void PaintGraphicControls(QPainter& painter, const QRect& area);
+
+    QWidget* widget_;
+    TColor color_ = clBtnFace;
+
+private:
+    std::vector<TControl*> controls_;
+    int tabOrder_ = 0;
+    friend class TControl;
+};
+
+enum TBevelCut { bvNone, bvRaised };
+
+class TPanel : public TWinControl {
+public:
+    explicit TPanel(TComponent* AOwner);
+    TBevelCut BevelOuter = bvRaised;
+    int BevelWidth = 1;
+    void PaintSurface(QPainter& painter, const QRect& area) override;
+};
+
+class TButton : public TWinControl {
+public:
+    explicit TButton(TComponent* AOwner);
+
+    String Caption() const { return caption_; }
+    void SetCaption(const String& caption);
+    // The letter after "&" in the caption, lower case; 0 when there is none.
+    char Mnemonic() const;
+    bool TabStop() const override { return true; }
+
+    TNotifyEvent OnClick;
+    void Click();
+
+private:
+    String caption_;
+};
+
+enum TBorderStyle { bsNone, bsSingle };
+
+class TEdit : public TWinControl {
+public:
+    explicit TEdit(TComponent* AOwner);
+
+    String GetText() const;
+    void SetText(const String& value);
+    Property<TEdit, String, &TEdit::GetText, &TEdit::SetText> Text{this};
+
+    void SetBorderStyle(TBorderStyle style);
+    bool TakesText() const override { return true; }
+    bool TabStop() const override { return true; }
+
+protected:
+    void ApplyColors() override;
+};
+
+class TMemo : public TWinControl {
+public:
+    explicit TMemo(TComponent* AOwner);
+
+    void SetLines(const std::vector<String>& lines);
+    std::vector<String> Lines() const;
+    bool TakesText() const override { return true; }
+    bool TabStop() const override { return true; }
+
+protected:
+    void ApplyColors() override;
+};
+
+} // namespace toolkit

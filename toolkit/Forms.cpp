@@ -1,0 +1,252 @@
+#include "Forms.h"
+
+#include "QtBridge.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+namespace toolkit {
+
+TApplication* Application = nullptr;
+
+// --- TForm
+
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new SurfaceWidget)
+{
+    visible_ = false;
+    widget_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowCloseButtonHint);
+    widget_->setAttribute(Qt::WA_OpaquePaintEvent);
+    widget_->setFocusPolicy(Qt::NoFocus);
+    FontChanged();
+}
+
+TForm::~TForm() = default;
+
+String TForm::Caption() const { return caption_; }
+
+void TForm::SetCaption(const String& caption)
+{
+    caption_ = caption;
+    widget_->setWindowTitle(ToQString(caption));
+}
+
+void TForm::SetClientWidth(const int& value)
+{
+    width_ = value;
+    widget_->setFixedSize(width_, height_);
+}
+
+void TForm::SetClientHeight(const int& value)
+{
+    height_ = value;
+    widget_->setFixedSize(width_, height_);
+}
+
+void TForm::Show()
+{
+    // Centred on the screen it opens on, frame included where the frame is known.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        widget_->move(area.x() + (area.width() - width_) / 2, area.y() + (area.height() - height_) / 2);
+    }
+    visible_ = true;
+    widget_->show();
+    if (!ActiveControl()) {
+        const auto chain = TabChain();
+        if (!chain.empty())
+            SetActiveControl(chain.front());
+    }
+}
+
+void TForm::Close()
+{
+    widget_->close();
+}
+
+TWinControl* TForm::ActiveControl() const
+{
+    QWidget* focus = widget_->focusWidget();
+    return focus ? ControlOf(focus) : nullptr;
+}
+
+void TForm::SetActiveControl(TWinControl* control)
+{
+    control->Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm::SelectNext(TWinControl* current, bool forward)
+{
+    TWinControl* group = current->GetParent();
+    if (!group)
+        return;
+    std::vector<TWinControl*> siblings;
+    for (TWinControl* c : group->TabChain())
+        if (c->GetParent() == group && (c == current || (c->Showing() && c->Widget()->isEnabled())))
+            siblings.push_back(c);
+    const auto at = std::find(siblings.begin(), siblings.end(), current);
+    if (at == siblings.end())
+        return;
+    const auto n = static_cast<std::ptrdiff_t>(siblings.size());
+    const auto i = ((at - siblings.begin()) + (forward ? 1 : n - 1)) % n;
+    SetActiveControl(siblings[static_cast<std::size_t>(i)]);
+}
+
+static TButton* FindMnemonic(const TWinControl* parent, char letter)
+{
+    for (TControl* c : parent->Controls()) {
+        if (!c->GetVisible())
+            continue;
+        if (auto* button = dynamic_cast<TButton*>(c); button && button->Mnemonic() == letter &&
+                                                       button->Widget()->isEnabled())
+            return button;
+        if (auto* windowed = dynamic_cast<TWinControl*>(c))
+            if (TButton* inner = FindMnemonic(windowed, letter))
+                return inner;
+    }
+    return nullptr;
+}
+
+bool TForm::PressMnemonic(char letter)
+{
+    TButton* button = Showing() ? FindMnemonic(this, letter) : nullptr;
+    if (button)
+        button->Click();
+    return button != nullptr;
+}
+
+void TForm::UpdateTabOrder()
+{
+    const auto chain = TabChain();
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i]->Widget(), chain[i + 1]->Widget());
+}
+
+void TForm::PaintSurface(QPainter& painter, const QRect& area)
+{
+    painter.fillRect(area, ToQColor(color_));
+    if (OnPaint) {
+        TCanvas canvas(&painter);
+        Canvas = &canvas;
+        try {
+            OnPaint(this);
+        } catch (const std::exception& e) {
+            Application->QueueException(e);
+        }
+        Canvas = nullptr;
+    }
+    PaintGraphicControls(painter, area);
+}
+
+// --- Keyboard: mnemonics for every form, with Alt always and without it
+// while the focused control takes no typing.
+
+namespace {
+
+class KeyRouter : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() < Qt::Key_A || key->key() > Qt::Key_Z)
+            return false;
+        const auto modifiers = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        if (modifiers != Qt::NoModifier && modifiers != Qt::AltModifier)
+            return false;
+        auto* form = dynamic_cast<TForm*>(ControlOf(static_cast<QWidget*>(watched)->window()));
+        if (!form)
+            return false;
+        const TWinControl* focus = form->ActiveControl();
+        if (modifiers != Qt::AltModifier && focus && focus->TakesText())
+            return false;
+        return form->PressMnemonic(static_cast<char>('a' + (key->key() - Qt::Key_A)));
+    }
+};
+
+} // namespace
+
+// --- TApplication
+
+static int qtArgc = 1;
+
+TApplication::TApplication(int& argc, char** argv)
+    : TComponent(nullptr), qt_(std::make_unique<QApplication>(argc, argv)), keyRouter_(std::make_unique<KeyRouter>())
+{
+    Application = this;
+    Title = TitleFromPath(FromQString(QCoreApplication::applicationFilePath()));
+    qt_->installEventFilter(keyRouter_.get());
+    (void)qtArgc;
+}
+
+TApplication::~TApplication()
+{
+    DestroyComponents();
+    qt_->removeEventFilter(keyRouter_.get());
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::Initialize() {}
+
+void TApplication::Run()
+{
+    if (!mainForm_)
+        return;
+    mainForm_->Show();
+    QApplication::exec();
+}
+
+String TApplication::TitleFromPath(const String& path)
+{
+    const QFileInfo info(ToQString(path));
+    QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    if (name.size() > 1)
+        name = name.left(1) + name.mid(1).toLower();
+    return FromQString(name);
+}
+
+void TApplication::Dispatch(const TNotifyEvent& handler, TObject* sender)
+{
+    if (!handler)
+        return;
+    try {
+        handler(sender);
+    } catch (const std::exception& e) {
+        ShowException(e);
+    }
+}
+
+String TApplication::ErrorText(const String& message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        return message + ".";
+    return message;
+}
+
+void TApplication::ShowException(const std::exception& e)
+{
+    if (openErrorBoxes_ >= MaxErrorBoxes)
+        return;
+    QMessageBox box(QMessageBox::Critical, ToQString(Title), ToQString(ErrorText(e.what())), QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    ++openErrorBoxes_;
+    box.exec();
+    --openErrorBoxes_;
+}
+
+void TApplication::QueueException(const std::exception& e)
+{
+    QTimer::singleShot(0, qt_.get(), [this, message = String(e.what())] { ShowException(Exception(message)); });
+}
+
+} // namespace toolkit

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Controls.h"
+
+#include <memory>
+
+class QApplication;
+class QObject;
+
+namespace toolkit {
+
+class TButton;
+
+enum TFormBorderStyle { bsDialog };
+enum TPosition { poScreenCenter };
+
+// A top-level window. Its client area is the surface its controls lie on.
+class TForm : public TWinControl {
+public:
+    explicit TForm(TComponent* AOwner);
+    ~TForm() override;
+
+    String Caption() const;
+    void SetCaption(const String& caption);
+
+    int GetClientWidth() const { return width_; }
+    int GetClientHeight() const { return height_; }
+    void SetClientWidth(const int& value);
+    void SetClientHeight(const int& value);
+    Property<TForm, int, &TForm::GetClientWidth, &TForm::SetClientWidth> ClientWidth{this};
+    Property<TForm, int, &TForm::GetClientHeight, &TForm::SetClientHeight> ClientHeight{this};
+
+    // The canvas of the paint under way; null outside OnPaint.
+    TCanvas* Canvas = nullptr;
+    TNotifyEvent OnPaint;
+
+    void Show();
+    void Close();
+
+    TWinControl* ActiveControl() const;
+    void SetActiveControl(TWinControl* control);
+    // The focus moves to the previous or next control inside the parent of current.
+    void SelectNext(TWinControl* current, bool forward);
+    // Presses the shown button whose mnemonic is letter; false when there is none.
+    bool PressMnemonic(char letter);
+    // Links the tab chain of every windowed control, after the controls are built.
+    void UpdateTabOrder();
+
+    void PaintSurface(QPainter& painter, const QRect& area) override;
+
+private:
+    String caption_;
+};
+
+class TApplication : public TComponent {
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    void Initialize();
+    template <class F>
+    void CreateForm(F*& reference)
+    {
+        reference = new F(this);
+        if (!mainForm_)
+            mainForm_ = reference;
+    }
+    void Run();
+    TForm* MainForm() const { return mainForm_; }
+
+    // The executable's name without folder and extension, all but its first
+    // character in lower case.
+    String Title;
+    static String TitleFromPath(const String& path);
+
+    // Every event reaches its handler through here: a toolkit exception is
+    // shown in an error box and the program goes on.
+    void Dispatch(const TNotifyEvent& handler, TObject* sender);
+    // Shows the error box later, from the event loop (used where a modal loop
+    // may not run, as inside a paint).
+    void QueueException(const std::exception& e);
+    void ShowException(const std::exception& e);
+    static String ErrorText(const String& message);
+
+    // More boxes than this would only be a pile nobody can answer; past it a
+    // failure is not shown.
+    static constexpr int MaxErrorBoxes = 16;
+    int OpenErrorBoxes() const { return openErrorBoxes_; }
+
+private:
+    std::unique_ptr<QApplication> qt_;
+    std::unique_ptr<QObject> keyRouter_;
+    TForm* mainForm_ = nullptr;
+    int openErrorBoxes_ = 0;
+};
+
+extern TApplication* Application;
+
+} // namespace toolkit

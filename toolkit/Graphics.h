@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Classes.h"
+
+class QPainter;
+
+namespace toolkit {
+
+// Colours as 0x00BBGGRR; values with the top byte set name a colour of the
+// application palette.
+using TColor = std::int32_t;
+
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clGreen = 0x008000;
+constexpr TColor clPurple = 0x800080;
+constexpr TColor clTeal = 0x808000;
+constexpr TColor clRed = 0x0000FF;
+constexpr TColor clYellow = 0x00FFFF;
+constexpr TColor clWhite = 0xFFFFFF;
+
+constexpr TColor clSystemColor = static_cast<TColor>(0xFF000000u);
+constexpr TColor clWindow = clSystemColor | 5;
+constexpr TColor clWindowText = clSystemColor | 8;
+constexpr TColor clBtnFace = clSystemColor | 15;
+constexpr TColor clBtnShadow = clSystemColor | 16;
+
+struct TFont {
+    String Name = "MS Sans Serif";
+    int Height = -11; // negative: character height in pixels
+    TColor Color = clWindowText;
+    friend bool operator==(const TFont&, const TFont&) = default;
+};
+
+enum TBrushStyle { bsSolid, bsClear, bsDiagCross };
+
+struct TPen {
+    TColor Color = clBlack;
+    int Width = 1;
+};
+
+struct TBrush {
+    TColor Color = clWhite;
+    TBrushStyle Style = bsSolid;
+};
+
+// Drawing surface handed to a paint handler. Lines leave out their end point.
+class TCanvas : public TObject {
+public:
+    explicit TCanvas(QPainter* painter) : painter_(painter) {}
+
+    TPen Pen;
+    void MoveTo(int X, int Y);
+    void LineTo(int X, int Y);
+
+private:
+    QPainter* painter_;
+    int penX_ = 0;
+    int penY_ = 0;
+};
+
+} // namespace toolkit

@@ -1,0 +1,45 @@
+#pragma once
+
+// Qt side of the toolkit: the widgets behind the windowed controls and the
+// conversions of colours and fonts. Only the toolkit includes this.
+
+#include "Controls.h"
+
+#include <QColor>
+#include <QFont>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+
+namespace toolkit {
+
+QColor ToQColor(TColor color);
+QFont ToQFont(const TFont& font);
+QString ToQString(const String& s);
+String FromQString(const QString& s);
+
+// Lets a Qt widget find the control it stands for.
+struct ControlLink {
+    TWinControl* control = nullptr;
+};
+TWinControl* ControlOf(const QWidget* widget);
+
+class SurfaceWidget : public QWidget, public ControlLink {
+public:
+    explicit SurfaceWidget(QWidget* parent = nullptr) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class ButtonWidget : public QPushButton, public ControlLink {
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+class EditWidget : public QLineEdit, public ControlLink {};
+
+class MemoWidget : public QPlainTextEdit, public ControlLink {};
+
+} // namespace toolkit

@@ -1,0 +1,67 @@
+#include "Timers.h"
+
+#include "Forms.h"
+
+#include <QTimer>
+
+namespace toolkit {
+
+static bool noTimers = false;
+
+void TTimer::SimulateNoTimers(bool fail) { noTimers = fail; }
+
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), timer_(new QTimer)
+{
+    timer_->setTimerType(Qt::PreciseTimer);
+    // The tick runs from the event queue, not inside Qt's timer dispatch: Qt
+    // holds back a timer whose handler has not returned, and a tick that opens
+    // an error box must not stop the ticks that follow it.
+    QObject::connect(timer_, &QTimer::timeout, timer_, [this] {
+        QMetaObject::invokeMethod(
+            timer_,
+            [this, period = period_] {
+                if (period == period_ && enabled_)
+                    Timer();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+TTimer::~TTimer() { delete timer_; }
+
+void TTimer::SetEnabled(const bool& value)
+{
+    if (value == enabled_)
+        return;
+    enabled_ = value;
+    UpdateTimer();
+}
+
+void TTimer::SetInterval(const unsigned& value)
+{
+    if (value == interval_)
+        return;
+    interval_ = value;
+    UpdateTimer();
+}
+
+bool TTimer::Running() const { return timer_->isActive(); }
+
+void TTimer::UpdateTimer()
+{
+    timer_->stop();
+    ++period_;
+    if (!enabled_ || interval_ == 0)
+        return;
+    if (!noTimers)
+        timer_->start(static_cast<int>(std::min<unsigned>(interval_, INT32_MAX)));
+    if (!timer_->isActive())
+        throw EOutOfResources("Not enough timers available");
+}
+
+void TTimer::Timer()
+{
+    Application->Dispatch(OnTimer, this);
+}
+
+} // namespace toolkit

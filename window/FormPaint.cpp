@@ -1,0 +1,15 @@
+#include "ZELVIKU.h"
+
+void TZELVIKForm::FormPaint(TObject*)
+{
+    const int h = ClientHeight;
+    for (int x = 0; x <= ClientWidth - 1; x += 30) {
+        Canvas->MoveTo(x, 0);
+        Canvas->LineTo(x, h - 1);
+    }
+    const int w = ClientWidth;
+    for (int y = 0; y <= ClientHeight - 1; y += 30) {
+        Canvas->MoveTo(0, y);
+        Canvas->LineTo(w - 1, y);
+    }
+}

@@ -1,0 +1,14 @@
+#include "ZELVIKU.h"
+
+int main(int argc, char** argv)
+{
+    TApplication application(argc, argv);
+    try {
+        Application->Initialize();
+        Application->CreateForm(ZELVIKForm);
+        Application->Run();
+    } catch (const Exception& e) {
+        Application->ShowException(e);
+    }
+    return 0;
+}
