@@ -1,5 +1,9 @@
 #include "TestMain.h"
 
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
 int RunTests(QObject* tests, int argc, char** argv)
 {
     TApplication application(argc, argv);
@@ -19,4 +23,21 @@ void EndGame()
 {
     delete ZELVIKForm;
     ZELVIKForm = nullptr;
+}
+
+void BallSteps(int n)
+{
+    for (int i = 0; i < n; ++i)
+        ZELVIKForm->BallTimerTimer(ZELVIKForm->BallTimer);
+}
+
+void CountdownTicks(int n)
+{
+    for (int i = 0; i < n; ++i)
+        ZELVIKForm->GameTimerTimer(ZELVIKForm->GameTimer);
+}
+
+QImage Grab()
+{
+    return ZELVIKForm->Widget()->grab().toImage();
 }

@@ -3,6 +3,7 @@
 // Every test program runs its QObject test class inside a TApplication, and
 // each test function gets a fresh game window in ZELVIKForm.
 
+#include "toolkit/QtBridge.h"
 #include "window/ZELVIKU.h"
 
 #include <QObject>
@@ -20,3 +21,16 @@ int RunTests(QObject* tests, int argc, char** argv);
 // Creates the window as start-up does and shows it.
 TZELVIKForm* NewGame();
 void EndGame();
+
+template <class C>
+C* Find(const char* name)
+{
+    return dynamic_cast<C*>(ZELVIKForm->FindComponent(name));
+}
+
+// Runs a number of ball steps or countdown ticks, as the timers would.
+void BallSteps(int n);
+void CountdownTicks(int n);
+
+// The window as the player sees it now.
+QImage Grab();

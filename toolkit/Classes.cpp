@@ -17,6 +17,14 @@ TComponent::~TComponent()
         std::erase(owner_->components_, this);
 }
 
+TComponent* TComponent::FindComponent(const String& name) const
+{
+    for (TComponent* c : components_)
+        if (c->Name == name)
+            return c;
+    return nullptr;
+}
+
 void TComponent::DestroyComponents()
 {
     while (!components_.empty())

@@ -78,6 +78,8 @@ public:
 
     String Name;
     TComponent* Owner() const { return owner_; }
+    TComponent* FindComponent(const String& name) const;
+    const std::vector<TComponent*>& Components() const { return components_; }
 
 protected:
     void DestroyComponents();

@@ -25,6 +25,8 @@ public:
     void Timer();
     // True while a period is counting down.
     bool Running() const;
+    // How many periods have been started or stopped so far.
+    unsigned Restarts() const { return period_; }
 
     // Makes every later start fail as if the system had no timer left.
     static void SimulateNoTimers(bool fail);
