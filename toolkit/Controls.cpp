@@ -4,6 +4,7 @@
 #include "QtBridge.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -188,16 +189,32 @@ void TLabel::Paint(QPainter& painter)
 
 // --- TShape
 
+static QImage DiagCrossTile(const QColor& color)
+{
+    QImage tile(8, 8, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    for (int i = 0; i < 8; ++i) {
+        tile.setPixelColor(i, i, color);
+        tile.setPixelColor(7 - i, i, color);
+    }
+    return tile;
+}
+
 void TShape::Paint(QPainter& painter)
 {
     // The outline runs along the inside of the control; circles keep to the
-    // square on the shorter side, at the left or top.
+    // square on the shorter side, at the left or top. Outlines are centred on
+    // pixel centres so that they cover whole pixels at any device scale.
     const int side = std::min(width_, height_);
-    QBrush brush(Brush.Style == bsClear ? Qt::NoBrush : Qt::SolidPattern);
-    if (Brush.Style == bsDiagCross)
-        brush.setStyle(Qt::DiagCrossPattern);
-    brush.setColor(ToQColor(Brush.Color));
-    painter.setBrush(brush);
+    const QColor color = ToQColor(Brush.Color);
+    if (Brush.Style == bsDiagCross) {
+        // The hatch is an 8 x 8 tile laid from the parent's origin; as a
+        // texture it scales with the device as whole pixels.
+        painter.setBrush(QBrush(DiagCrossTile(color)));
+        painter.setBrushOrigin(-left_, -top_);
+    } else {
+        painter.setBrush(Brush.Style == bsClear ? QBrush(Qt::NoBrush) : QBrush(color));
+    }
     painter.setPen(QPen(ToQColor(Pen.Color), Pen.Width));
     switch (Shape) {
     case stCircle:
@@ -205,10 +222,10 @@ void TShape::Paint(QPainter& painter)
         painter.drawEllipse(QRectF(0.5, 0.5, side - 1, side - 1));
         break;
     case stRoundRect:
-        painter.drawRoundedRect(QRect(0, 0, width_ - 1, height_ - 1), side / 8.0, side / 8.0);
+        painter.drawRoundedRect(QRectF(0.5, 0.5, width_ - 1, height_ - 1), side / 8.0, side / 8.0);
         break;
     case stRectangle:
-        painter.drawRect(QRect(0, 0, width_ - 1, height_ - 1));
+        painter.drawRect(QRectF(0.5, 0.5, width_ - 1, height_ - 1));
         break;
     }
 }

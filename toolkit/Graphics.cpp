@@ -14,19 +14,23 @@ void TCanvas::MoveTo(int X, int Y)
 
 void TCanvas::LineTo(int X, int Y)
 {
-    // Pixels from the pen position up to, but not including, (X, Y).
+    // Pixels from the pen position up to, but not including, (X, Y). Straight
+    // lines fill whole logical pixels, so they stay sharp at any device scale.
     const int dx = X - penX_, dy = Y - penY_;
-    const int steps = std::max(std::abs(dx), std::abs(dy));
-    if (steps > 0) {
-        painter_->save();
-        painter_->setRenderHint(QPainter::Antialiasing, false);
-        painter_->setPen(QPen(ToQColor(Pen.Color), Pen.Width, Qt::SolidLine, Qt::SquareCap));
+    const QColor color = ToQColor(Pen.Color);
+    if (dx == 0 || dy == 0) {
+        const int width = std::max(1, Pen.Width);
+        if (dy != 0)
+            painter_->fillRect(penX_ - (width - 1) / 2, dy > 0 ? penY_ : Y + 1, width, std::abs(dy), color);
+        else if (dx != 0)
+            painter_->fillRect(dx > 0 ? penX_ : X + 1, penY_ - (width - 1) / 2, std::abs(dx), width, color);
+    } else {
+        const int steps = std::max(std::abs(dx), std::abs(dy));
         const double back = (steps - 1.0) / steps;
-        const QPointF last(penX_ + dx * back, penY_ + dy * back);
-        if (steps == 1)
-            painter_->drawPoint(penX_, penY_);
-        else
-            painter_->drawLine(QPointF(penX_, penY_), QPointF(std::round(last.x()), std::round(last.y())));
+        painter_->save();
+        painter_->setPen(QPen(color, std::max(1, Pen.Width), Qt::SolidLine, Qt::SquareCap));
+        painter_->drawLine(QPointF(penX_ + 0.5, penY_ + 0.5),
+                           QPointF(std::round(penX_ + dx * back) + 0.5, std::round(penY_ + dy * back) + 0.5));
         painter_->restore();
     }
     penX_ = X;
