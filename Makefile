@@ -1,10 +1,11 @@
 # make run   installs what is missing, builds and starts the game
 # make test  installs what is missing, builds and runs the whole test suite
+# make package  builds the Debian package
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build run test clean
+.PHONY: deps build run test package clean
 
 deps:
 	@bash scripts/install-deps
@@ -18,6 +19,10 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# a Debian package in $(BUILD)/, for apt-get install ./$(BUILD)/zelvik_*.deb
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

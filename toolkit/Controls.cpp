@@ -310,6 +310,18 @@ std::vector<TWinControl*> TWinControl::TabChain() const
     return chain;
 }
 
+void TWinControl::SetAccessibleName(const String& name)
+{
+    widget_->setAccessibleName(ToQString(name));
+}
+
+void TWinControl::SetAccessibleDescription(const String& description)
+{
+    const QString text = ToQString(description);
+    if (widget_->accessibleDescription() != text)
+        widget_->setAccessibleDescription(text);
+}
+
 void TWinControl::InvalidateRect(int x, int y, int w, int h)
 {
     if (w > 0 && h > 0)

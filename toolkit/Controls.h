@@ -135,6 +135,10 @@ public:
     virtual bool TakesText() const { return false; }
     virtual bool TabStop() const { return false; }
 
+    // What a screen reader says of the control.
+    void SetAccessibleName(const String& name);
+    void SetAccessibleDescription(const String& description);
+
     void InvalidateRect(int x, int y, int w, int h);
     // Background, then the drawn controls in creation order.
     virtual void PaintSurface(QPainter& painter, const QRect& area);

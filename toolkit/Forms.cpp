@@ -2,8 +2,10 @@
 
 #include "QtBridge.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
@@ -170,19 +172,44 @@ protected:
     }
 };
 
+// Windows and panels read as what they are: a window and a group of controls.
+QAccessibleInterface* SurfaceAccessible(const QString&, QObject* object)
+{
+    auto* surface = dynamic_cast<SurfaceWidget*>(object);
+    if (!surface)
+        return nullptr;
+    return new QAccessibleWidget(surface, surface->isWindow() ? QAccessible::Window : QAccessible::Grouping);
+}
+
+std::unique_ptr<QApplication> StartQt(int& argc, char** argv)
+{
+    // A Wayland session gets a native Wayland window, with X11 as the fallback.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+    return std::make_unique<QApplication>(argc, argv);
+}
+
 } // namespace
 
 // --- TApplication
 
-static int qtArgc = 1;
-
 TApplication::TApplication(int& argc, char** argv)
-    : TComponent(nullptr), qt_(std::make_unique<QApplication>(argc, argv)), keyRouter_(std::make_unique<KeyRouter>())
+    : TComponent(nullptr), qt_(StartQt(argc, argv)), keyRouter_(std::make_unique<KeyRouter>())
 {
     Application = this;
     Title = TitleFromPath(FromQString(QCoreApplication::applicationFilePath()));
     qt_->installEventFilter(keyRouter_.get());
-    (void)qtArgc;
+    QAccessible::installFactory(SurfaceAccessible);
+}
+
+void TApplication::SetDesktopId(const String& id)
+{
+    const QString name = ToQString(id);
+    QGuiApplication::setDesktopFileName(name);
+    QIcon builtIn;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        builtIn.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(QIcon::fromTheme(name, builtIn));
 }
 
 TApplication::~TApplication()
@@ -224,6 +251,9 @@ void TApplication::Dispatch(const TNotifyEvent& handler, TObject* sender)
     } catch (const std::exception& e) {
         ShowException(e);
     }
+    if (auto* component = dynamic_cast<TComponent*>(sender))
+        if (auto* form = dynamic_cast<TForm*>(component->Owner()))
+            form->EventHandled();
 }
 
 String TApplication::ErrorText(const String& message)

@@ -48,6 +48,10 @@ public:
 
     void PaintSurface(QPainter& painter, const QRect& area) override;
 
+    // Called after every event handler, to bring what assistive tools read up
+    // to date.
+    virtual void EventHandled() {}
+
 private:
     String caption_;
 };
@@ -58,6 +62,10 @@ public:
     ~TApplication() override;
 
     void Initialize();
+    // Names the program to the desktop (its desktop entry, hence the Wayland
+    // app id) and gives every window the icon of that name: from the icon
+    // theme where installed, else the one built into the program.
+    void SetDesktopId(const String& id);
     template <class F>
     void CreateForm(F*& reference)
     {

@@ -3,6 +3,7 @@
 int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
+    application.SetDesktopId("org.zelvik.Zelvik");
     try {
         Application->Initialize();
         Application->CreateForm(ZELVIKForm);

@@ -159,4 +159,35 @@ TZELVIKForm::TZELVIKForm(TComponent* AOwner) : TForm(AOwner)
     CheatButton = Button(this, MainPanel, "CheatButton", 28, 52, 85, 25, "Cheat", &TZELVIKForm::CheatButtonClick, 6);
 
     UpdateTabOrder();
+
+    MainPanel->SetAccessibleName("Side panel");
+    MovePanel->SetAccessibleName("Direction buttons");
+    ScoreBox->SetAccessibleName("Score");
+    TimeBox->SetAccessibleName("Time left");
+    LevelBox->SetAccessibleName("Level");
+    InstructBox->SetAccessibleName("Instructions");
+    EventHandled();
+}
+
+String TZELVIKForm::PlayFieldDescription() const
+{
+    String state;
+    if (Paused)
+        state = "paused";
+    else if (NoMoreLabel->Visible())
+        state = "finished, there are no more levels";
+    else if (WinLabel->Visible())
+        state = "won";
+    else if (LoseLabel->Visible())
+        state = "lost, game over";
+    else if (BallTimer->Enabled())
+        state = "in play";
+    if (Level == 0 && (state.empty() || InstructBox->Visible()))
+        return state.empty() ? "Play field, before the first game" : "Play field, before the first game, " + state;
+    return "Play field, level " + std::to_string(Level) + ", " + (state.empty() ? "stopped" : state);
+}
+
+void TZELVIKForm::EventHandled()
+{
+    SetAccessibleDescription(PlayFieldDescription());
 }

@@ -52,6 +52,10 @@ public:
     void NextButtonClick(TObject* Sender);
     void CheatButtonClick(TObject* Sender);
 
+    // The state of play in words, for assistive tools.
+    String PlayFieldDescription() const;
+    void EventHandled() override;
+
     std::int32_t StepY = 0;
     std::int32_t StepX = 0;
     char Mode = 0;
