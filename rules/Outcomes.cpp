@@ -19,9 +19,9 @@ void EndPlay(TColor color)
 void TZELVIKForm::GameTimerTimer(TObject*)
 {
     const String t = TimeBox->Text;
-    // Byte-wise order, as unsigned bytes, a prefix before the longer text:
-    // "10" and "00" still run, "0", "-3", " 5" and "" have run out.
-    if (t > String("0"))
+    // Texts, not numbers, are compared: "10" and "00" still run; "0", "-3",
+    // " 5" and "" have run out.
+    if (CompareStr(t, "0") > 0)
         TimeBox->Text = VariantToString(VariantToDouble(t) - 1);
     else
         GameLost();

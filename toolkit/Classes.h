@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -11,6 +12,17 @@ namespace toolkit {
 
 // Texts are UTF-8; comparisons on them are byte-wise.
 using String = std::string;
+
+// Byte-wise order of two texts, each byte read as unsigned; where one text
+// begins the other, the shorter is the smaller. Negative, zero or positive.
+inline int CompareStr(const String& a, const String& b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
 
 class Exception : public std::exception {
 public:

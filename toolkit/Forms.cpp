@@ -10,7 +10,12 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace toolkit {
 
@@ -181,6 +186,36 @@ QAccessibleInterface* SurfaceAccessible(const QString&, QObject* object)
     return new QAccessibleWidget(surface, surface->isWindow() ? QAccessible::Window : QAccessible::Grouping);
 }
 
+// SIGTERM and SIGINT end the program as closing its window does: the handler
+// only writes a byte, which the event loop reads and answers by quitting.
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = write(signalPipe[1], &byte, 1);
+}
+
+std::unique_ptr<QObject> WatchSignals()
+{
+    if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
+        char byte;
+        while (read(signalPipe[0], &byte, 1) == 1) {
+        }
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    return notifier;
+}
+
 std::unique_ptr<QApplication> StartQt(int& argc, char** argv)
 {
     // A Wayland session gets a native Wayland window, with X11 as the fallback.
@@ -200,6 +235,7 @@ TApplication::TApplication(int& argc, char** argv)
     Title = TitleFromPath(FromQString(QCoreApplication::applicationFilePath()));
     qt_->installEventFilter(keyRouter_.get());
     QAccessible::installFactory(SurfaceAccessible);
+    signalWatch_ = WatchSignals();
 }
 
 void TApplication::SetDesktopId(const String& id)
@@ -215,6 +251,7 @@ void TApplication::SetDesktopId(const String& id)
 TApplication::~TApplication()
 {
     DestroyComponents();
+    signalWatch_.reset();
     qt_->removeEventFilter(keyRouter_.get());
     if (Application == this)
         Application = nullptr;

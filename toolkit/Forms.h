@@ -98,6 +98,7 @@ public:
 private:
     std::unique_ptr<QApplication> qt_;
     std::unique_ptr<QObject> keyRouter_;
+    std::unique_ptr<QObject> signalWatch_;
     TForm* mainForm_ = nullptr;
     int openErrorBoxes_ = 0;
 };

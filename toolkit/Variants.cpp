@@ -1,8 +1,7 @@
 #include "Variants.h"
 
-#include "QtBridge.h"
-
 #include <QLocale>
+#include <QString>
 
 #include <charconv>
 #include <cmath>
@@ -14,7 +13,7 @@ double VariantToDouble(const String& text)
     QLocale locale;
     locale.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double value = locale.toDouble(ToQString(text).trimmed(), &ok);
+    const double value = locale.toDouble(QString::fromStdString(text).trimmed(), &ok);
     if (!ok || !std::isfinite(value))
         throw EVariantTypeCastError("Invalid variant type conversion");
     return value;
@@ -36,8 +35,7 @@ String VariantToString(double value)
         if (c >= '0' && c <= '9')
             digits += c;
     const bool negative = value < 0;
-    const QString point = QLocale().decimalPoint();
-    const String separator = FromQString(point);
+    const String separator = QLocale().decimalPoint().toStdString();
 
     String out;
     if (exponent >= -5 && exponent < 15) {
