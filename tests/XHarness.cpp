@@ -1,0 +1,216 @@
+#include "XHarness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace xharness {
+
+static int passes = 0, failures = 0;
+
+void Check(bool ok, const std::string& what)
+{
+    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", what.c_str());
+    std::fflush(stdout);
+    (ok ? passes : failures) += 1;
+}
+
+int Summary()
+{
+    std::printf("%d passed, %d failed\n", passes, failures);
+    return failures == 0 ? 0 : 1;
+}
+
+bool WaitFor(const std::function<bool()>& condition, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
+
+int Child::Wait(double seconds)
+{
+    int status = -1;
+    if (pid <= 0)
+        return -1;
+    const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
+    if (!ended)
+        return -1;
+    pid = -1;
+    return status;
+}
+
+int Child::Stop()
+{
+    if (pid <= 0)
+        return -1;
+    kill(pid, SIGTERM);
+    int status = Wait(3);
+    if (status == -1 && pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        pid = -1;
+    }
+    return status;
+}
+
+Display* StartXvfb(Child& xvfb, std::string& name)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return nullptr;
+    xvfb.pid = fork();
+    if (xvfb.pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&p, 1, 15000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (number.empty())
+        return nullptr;
+    name = ":" + number;
+    return XOpenDisplay(name.c_str());
+}
+
+void StartGame(Child& game, const char* path, const std::string& display)
+{
+    char folder[] = "/tmp/zelvik-runtime-XXXXXX";
+    const char* runtime = mkdtemp(folder);
+    game.pid = fork();
+    if (game.pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        if (runtime)
+            setenv("XDG_RUNTIME_DIR", runtime, 1);
+        unsetenv("WAYLAND_DISPLAY");
+        execl(path, path, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+}
+
+static Window FindWindow(Display* d, Window w, const char* title)
+{
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) && name) {
+        const bool match = std::strcmp(name, title) == 0;
+        XFree(name);
+        if (match)
+            return w;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (XQueryTree(d, w, &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n && !found; ++i)
+            found = FindWindow(d, children[i], title);
+        if (children)
+            XFree(children);
+    }
+    return found;
+}
+
+Window WaitForWindow(Display* d, const char* title, double seconds)
+{
+    Window w = 0;
+    WaitFor([&] {
+        w = FindWindow(d, DefaultRootWindow(d), title);
+        XWindowAttributes a;
+        return w && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+    }, seconds);
+    return w;
+}
+
+unsigned long Pixel(Display* d, Window w, int x, int y)
+{
+    XImage* image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0x01000000;
+    const unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return p;
+}
+
+void Key(Display* d, unsigned long keysym, bool alt)
+{
+    const KeyCode code = XKeysymToKeycode(d, keysym);
+    const KeyCode altCode = XKeysymToKeycode(d, XK_Alt_L);
+    if (alt)
+        XTestFakeKeyEvent(d, altCode, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    if (alt)
+        XTestFakeKeyEvent(d, altCode, False, CurrentTime);
+    XFlush(d);
+}
+
+void Click(Display* d, Window w, int x, int y)
+{
+    int rx = 0, ry = 0;
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+}
+
+void RequestClose(Display* d, Window w)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+}
+
+std::vector<Window> OtherWindows(Display* d, Window w)
+{
+    std::vector<Window> found;
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            if (children[i] != w && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+                a.width > 50 && a.height > 30)
+                found.push_back(children[i]);
+        }
+        if (children)
+            XFree(children);
+    }
+    return found;
+}
+
+} // namespace xharness

@@ -1,0 +1,44 @@
+#pragma once
+
+// Helpers for the tests that drive the real game through an X server of their
+// own: Xvfb and the game as child processes stopped by the test itself, XTest
+// input, pixels read back from the server.
+
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+#include <sys/types.h>
+
+namespace xharness {
+
+void Check(bool ok, const std::string& what);
+// Prints the closing "N passed, N failed" line; the exit status.
+int Summary();
+bool WaitFor(const std::function<bool()>& condition, double seconds);
+
+struct Child {
+    pid_t pid = -1;
+    ~Child() { Stop(); }
+    // SIGTERM, then SIGKILL after three seconds; the exit status, or -1.
+    int Stop();
+    // Waits up to seconds for the child to end by itself; its wait status, or -1.
+    int Wait(double seconds);
+};
+
+// Starts Xvfb on a free display (1280 x 1024) and opens it; null on failure.
+Display* StartXvfb(Child& xvfb, std::string& name);
+// Starts the game on that display, with a private runtime folder.
+void StartGame(Child& game, const char* path, const std::string& display);
+// The mapped window with exactly this title, waiting up to seconds.
+Window WaitForWindow(Display* d, const char* title, double seconds);
+unsigned long Pixel(Display* d, Window w, int x, int y);
+void Key(Display* d, unsigned long keysym, bool alt = false);
+void Click(Display* d, Window w, int x, int y);
+// What a window manager sends when the close box is clicked.
+void RequestClose(Display* d, Window w);
+// The top-level windows other than w that are mapped (error boxes).
+std::vector<Window> OtherWindows(Display* d, Window w);
+
+} // namespace xharness

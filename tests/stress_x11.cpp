@@ -1,0 +1,150 @@
+// Storms through the X server: thousands of XTest key presses and clicks as
+// fast as they go, mnemonics with the focus in an edit box among them; the
+// game must still answer at once afterwards, and close cleanly from its close
+// box in the middle of a game and in the middle of an error cascade.
+// Bounded in count and time: ZELVIK_STRESS_EVENTS sets the storm's size.
+
+#include "XHarness.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+
+using namespace xharness;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const char* Title = "Hobrenne ~ Quenlar";
+
+// Milliseconds from an expose of the whole window to the game's repaint of
+// it, seen as a DAMAGE event; -1 when none comes within two seconds.
+double RepaintLatency(Display* d, Window w, int damageEvent)
+{
+    const Damage damage = XDamageCreate(d, w, XDamageReportNonEmpty);
+    XSync(d, False);
+    XEvent e;
+    while (XCheckTypedEvent(d, damageEvent + XDamageNotify, &e)) {
+    }
+    XDamageSubtract(d, damage, None, None);
+    const auto start = Clock::now();
+    XClearArea(d, w, 0, 0, 0, 0, True);
+    XFlush(d);
+    double latency = -1;
+    WaitFor([&] {
+        if (XCheckTypedEvent(d, damageEvent + XDamageNotify, &e)) {
+            latency = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            return true;
+        }
+        return false;
+    }, 2);
+    XDamageDestroy(d, damage);
+    return latency;
+}
+
+// Closes error boxes and then the window until the game has ended.
+int CloseEverything(Display* d, Window w, Child& game)
+{
+    for (int round = 0; round < 40 && game.pid > 0; ++round) {
+        for (Window box : OtherWindows(d, w))
+            RequestClose(d, box);
+        RequestClose(d, w);
+        const int status = game.Wait(0.25);
+        if (status != -1)
+            return status;
+    }
+    return -1;
+}
+
+bool Exited0(int status) { return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+void Storm(Display* d, Window w, int events, unsigned seed)
+{
+    std::mt19937 random(seed);
+    const unsigned long keys[] = {XK_s, XK_p, XK_u, XK_d, XK_l, XK_r, XK_c, XK_Tab, XK_Return, XK_space,
+                                  XK_1, XK_0, XK_x, XK_Left, XK_Right, XK_Up, XK_Down, XK_BackSpace};
+    // Places of the buttons and boxes, and anywhere on the play field.
+    const int spots[][2] = {{490, 30}, {490, 64}, {490, 98}, {490, 152}, {490, 216}, {450, 184}, {530, 184},
+                            {520, 258}, {520, 298}, {496, 336}, {197, 244}, {100, 100}};
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    for (int i = 0; i < events && Clock::now() < end; ++i) {
+        const unsigned kind = random() % 10;
+        if (kind < 3) {
+            const auto& spot = spots[random() % std::size(spots)];
+            Click(d, w, spot[0], spot[1]);
+        } else {
+            Key(d, keys[random() % std::size(keys)], kind == 3);
+        }
+        if (i % 200 == 0)
+            XSync(d, False);
+    }
+    XSync(d, False);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: stress_x11 PATH-TO-ZELVIK\n");
+        return 2;
+    }
+    const int events = std::getenv("ZELVIK_STRESS_EVENTS") ? std::atoi(std::getenv("ZELVIK_STRESS_EVENTS")) : 5000;
+    Child xvfb;
+    std::string name;
+    Display* d = StartXvfb(xvfb, name);
+    Check(d != nullptr, "Xvfb starts and answers");
+    if (!d)
+        return 1;
+    int damageEvent = 0, damageError = 0;
+    Check(XDamageQueryExtension(d, &damageEvent, &damageError), "the server has DAMAGE");
+
+    for (unsigned seed : {1u, 2u}) {
+        Child game;
+        StartGame(game, argv[1], name);
+        const Window w = WaitForWindow(d, Title, 20);
+        Check(w != 0, "the game window maps (storm " + std::to_string(seed) + ")");
+        if (!w)
+            break;
+        XSetInputFocus(d, w, RevertToParent, CurrentTime);
+        XSync(d, False);
+        const auto start = Clock::now();
+        Storm(d, w, events, seed);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double latency = RepaintLatency(d, w, damageEvent);
+        char what[200];
+        std::snprintf(what, sizeof what,
+                      "after %d events in %.1f s the game repaints within 100 ms (%.1f ms, %zu error boxes open)",
+                      events, seconds, latency, OtherWindows(d, w).size());
+        Check(latency >= 0 && latency <= 100, what);
+        Check(Exited0(CloseEverything(d, w, game)), "the close box ends the game mid-game, exit status 0");
+    }
+
+    {
+        // An error cascade: letters in the time box while the ball runs.
+        Child game;
+        StartGame(game, argv[1], name);
+        const Window w = WaitForWindow(d, Title, 20);
+        XSetInputFocus(d, w, RevertToParent, CurrentTime);
+        XSync(d, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Key(d, XK_s);
+        Click(d, w, 520, 298);
+        Key(d, XK_x);
+        Key(d, XK_l, true); // a mnemonic from inside the edit box: the ball turns left
+        Check(WaitFor([&] { return !OtherWindows(d, w).empty(); }, 5), "a failing countdown tick opens an error box");
+        RequestClose(d, w);
+        Check(Exited0(CloseEverything(d, w, game)), "the close box ends the game mid-cascade, exit status 0");
+    }
+
+    XCloseDisplay(d);
+    xvfb.Stop();
+    return Summary();
+}
