@@ -99,7 +99,7 @@ Display* StartXvfb(Child& xvfb, std::string& name)
     return XOpenDisplay(name.c_str());
 }
 
-void StartGame(Child& game, const char* path, const std::string& display)
+void StartGame(Child& game, const char* path, const std::string& display, const char* errors)
 {
     char folder[] = "/tmp/zelvik-runtime-XXXXXX";
     const char* runtime = mkdtemp(folder);
@@ -111,6 +111,8 @@ void StartGame(Child& game, const char* path, const std::string& display)
         if (runtime)
             setenv("XDG_RUNTIME_DIR", runtime, 1);
         unsetenv("WAYLAND_DISPLAY");
+        if (errors && !freopen(errors, "w", stderr))
+            _exit(126);
         execl(path, path, static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -29,8 +29,9 @@ struct Child {
 
 // Starts Xvfb on a free display (1280 x 1024) and opens it; null on failure.
 Display* StartXvfb(Child& xvfb, std::string& name);
-// Starts the game on that display, with a private runtime folder.
-void StartGame(Child& game, const char* path, const std::string& display);
+// Starts the game on that display, with a private runtime folder; its
+// standard error goes to errors when that is given.
+void StartGame(Child& game, const char* path, const std::string& display, const char* errors = nullptr);
 // The mapped window with exactly this title, waiting up to seconds.
 Window WaitForWindow(Display* d, const char* title, double seconds);
 unsigned long Pixel(Display* d, Window w, int x, int y);

@@ -11,6 +11,10 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -144,7 +148,38 @@ int main(int argc, char** argv)
         Check(Exited0(CloseEverything(d, w, game)), "the close box ends the game mid-cascade, exit status 0");
     }
 
-    XCloseDisplay(d);
-    xvfb.Stop();
+    for (int sig : {SIGTERM, SIGINT}) {
+        const std::string errors = "/tmp/zelvik-stress-stderr-" + std::to_string(getpid());
+        Child game;
+        StartGame(game, argv[1], name, errors.c_str());
+        const Window w = WaitForWindow(d, Title, 20);
+        XSetInputFocus(d, w, RevertToParent, CurrentTime);
+        XSync(d, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Key(d, XK_s);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(game.pid, sig);
+        const int status = game.Wait(10);
+        std::ifstream file(errors);
+        const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::remove(errors.c_str());
+        Check(Exited0(status) && said.empty(), std::string(sig == SIGTERM ? "SIGTERM" : "SIGINT") +
+                                                   " in play ends the game cleanly: exit status 0, nothing on stderr");
+    }
+
+    {
+        Child game;
+        const std::string errors = "/tmp/zelvik-stress-stderr-" + std::to_string(getpid());
+        StartGame(game, argv[1], name, errors.c_str());
+        WaitForWindow(d, Title, 20);
+        XCloseDisplay(d);
+        xvfb.Stop();
+        const int status = game.Wait(10);
+        std::ifstream file(errors);
+        const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::remove(errors.c_str());
+        Check(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) != 0 && !said.empty() && said.size() < 200,
+              "losing the X server ends the game with a short message and a non-zero status");
+    }
     return Summary();
 }
