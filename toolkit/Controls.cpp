@@ -250,11 +250,6 @@ TWinControl::~TWinControl()
     delete widget_;
 }
 
-void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
-{
-    TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-}
-
 void TWinControl::Changed(bool geometry)
 {
     if (geometry)
@@ -464,12 +459,18 @@ void TEdit::SetBorderStyle(TBorderStyle style)
     static_cast<QLineEdit*>(widget_)->setFrame(style == bsSingle);
 }
 
+// Text boxes show their own colour behind text in their font's colour.
+static void ApplyTextColors(QWidget* widget, TColor background, TColor text)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, ToQColor(background));
+    palette.setColor(QPalette::Text, ToQColor(text));
+    widget->setPalette(palette);
+}
+
 void TEdit::ApplyColors()
 {
-    QPalette palette = widget_->palette();
-    palette.setColor(QPalette::Base, ToQColor(color_));
-    palette.setColor(QPalette::Text, ToQColor(font_.Color));
-    widget_->setPalette(palette);
+    ApplyTextColors(widget_, color_, font_.Color);
 }
 
 // --- TMemo
@@ -505,10 +506,7 @@ std::vector<String> TMemo::Lines() const
 
 void TMemo::ApplyColors()
 {
-    QPalette palette = widget_->palette();
-    palette.setColor(QPalette::Base, ToQColor(color_));
-    palette.setColor(QPalette::Text, ToQColor(font_.Color));
-    widget_->setPalette(palette);
+    ApplyTextColors(widget_, color_, font_.Color);
 }
 
 } // namespace toolkit

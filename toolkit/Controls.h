@@ -119,8 +119,6 @@ public:
     explicit TWinControl(TComponent* AOwner, QWidget* widget);
     ~TWinControl() override;
 
-    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
-
     int TabOrder() const { return tabOrder_; }
     void SetTabOrder(int order);
 

@@ -242,10 +242,13 @@ void TApplication::SetDesktopId(const String& id)
 {
     const QString name = ToQString(id);
     QGuiApplication::setDesktopFileName(name);
-    QIcon builtIn;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        builtIn.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(QIcon::fromTheme(name, builtIn));
+    // The icon built into the program is the installed one; looking it up in
+    // the icon themes would cost a fifth of the start-up. Task bars and
+    // window lists use the small sizes.
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
 }
 
 TApplication::~TApplication()

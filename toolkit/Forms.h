@@ -63,8 +63,7 @@ public:
 
     void Initialize();
     // Names the program to the desktop (its desktop entry, hence the Wayland
-    // app id) and gives every window the icon of that name: from the icon
-    // theme where installed, else the one built into the program.
+    // app id) and gives every window the program's icon.
     void SetDesktopId(const String& id);
     template <class F>
     void CreateForm(F*& reference)
