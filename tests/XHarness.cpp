@@ -72,8 +72,12 @@ int Child::Stop()
     return status;
 }
 
+// A window that went away between a look and a request is no failure here.
+static int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
 Display* StartXvfb(Child& xvfb, std::string& name)
 {
+    XSetErrorHandler(IgnoreXErrors);
     int fds[2];
     if (pipe(fds) != 0)
         return nullptr;

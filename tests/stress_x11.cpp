@@ -101,6 +101,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const int events = std::getenv("ZELVIK_STRESS_EVENTS") ? std::atoi(std::getenv("ZELVIK_STRESS_EVENTS")) : 5000;
+    // A sanitizer build runs several times slower: there the latency is shown,
+    // and bounded only by the two seconds the measurement waits.
+    const bool timed = !(argc > 2 && std::string(argv[2]) == "--untimed");
     Child xvfb;
     std::string name;
     Display* d = StartXvfb(xvfb, name);
@@ -127,7 +130,7 @@ int main(int argc, char** argv)
         std::snprintf(what, sizeof what,
                       "after %d events in %.1f s the game repaints within 100 ms (%.1f ms, %zu error boxes open)",
                       events, seconds, latency, OtherWindows(d, w).size());
-        Check(latency >= 0 && latency <= 100, what);
+        Check(latency >= 0 && (!timed || latency <= 100), what);
         Check(Exited0(CloseEverything(d, w, game)), "the close box ends the game mid-game, exit status 0");
     }
 
@@ -170,7 +173,11 @@ int main(int argc, char** argv)
     {
         Child game;
         const std::string errors = "/tmp/zelvik-stress-stderr-" + std::to_string(getpid());
+        // Qt ends the process from inside its event loop when the server goes,
+        // without freeing what it holds: no leak report for this one.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         StartGame(game, argv[1], name, errors.c_str());
+        unsetenv("ASAN_OPTIONS");
         WaitForWindow(d, Title, 20);
         XCloseDisplay(d);
         xvfb.Stop();
