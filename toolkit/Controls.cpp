@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QtMath>
+#include <QStaticText>
 #include <QPaintEvent>
 
 #include <algorithm>
@@ -153,9 +156,14 @@ void TGraphicControl::Invalidate()
 
 // --- TLabel
 
+TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner), laidOut_(std::make_unique<QStaticText>()) {}
+
+TLabel::~TLabel() = default;
+
 void TLabel::SetCaption(const String& caption)
 {
     caption_ = caption;
+    laidOut_->setText(ToQString(caption));
     AdjustSize();
     Invalidate();
 }
@@ -183,8 +191,7 @@ void TLabel::Paint(QPainter& painter)
     painter.fillRect(0, 0, width_, height_, ToQColor(Color()));
     painter.setFont(ToQFont(font_));
     painter.setPen(ToQColor(font_.Color));
-    painter.drawText(QRect(0, 0, width_, height_), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     ToQString(caption_));
+    painter.drawStaticText(0, 0, *laidOut_);
 }
 
 // --- TShape
@@ -200,7 +207,43 @@ static QImage DiagCrossTile(const QColor& color)
     return tile;
 }
 
+struct TShape::Drawn {
+    QPixmap pixmap;
+    TShapeType shape;
+    TColor brush, pen;
+    int penWidth, width, height;
+    qreal ratio;
+};
+
+TShape::TShape(TComponent* AOwner) : TGraphicControl(AOwner) {}
+
+TShape::~TShape() = default;
+
 void TShape::Paint(QPainter& painter)
+{
+    // Hatching is laid from the parent's origin, so it depends on where the
+    // shape stands: hatched shapes are drawn afresh each time.
+    if (Brush.Style == bsDiagCross) {
+        Draw(painter);
+        return;
+    }
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const bool same = drawn_ && drawn_->shape == Shape && drawn_->brush == (Brush.Style == bsClear ? -1 : Brush.Color) &&
+                      drawn_->pen == Pen.Color && drawn_->penWidth == Pen.Width && drawn_->width == width_ &&
+                      drawn_->height == height_ && drawn_->ratio == ratio;
+    if (!same) {
+        drawn_ = std::make_unique<Drawn>(Drawn{QPixmap(qCeil(width_ * ratio), qCeil(height_ * ratio)), Shape,
+                                               Brush.Style == bsClear ? -1 : Brush.Color, Pen.Color, Pen.Width,
+                                               width_, height_, ratio});
+        drawn_->pixmap.setDevicePixelRatio(ratio);
+        drawn_->pixmap.fill(Qt::transparent);
+        QPainter offscreen(&drawn_->pixmap);
+        Draw(offscreen);
+    }
+    painter.drawPixmap(0, 0, drawn_->pixmap);
+}
+
+void TShape::Draw(QPainter& painter) const
 {
     // The outline runs along the inside of the control; circles keep to the
     // square on the shorter side, at the left or top. Outlines are centred on

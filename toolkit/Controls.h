@@ -5,6 +5,10 @@
 class QWidget;
 class QPainter;
 class QRect;
+class QStaticText;
+class QPixmap;
+
+#include <memory>
 
 namespace toolkit {
 
@@ -82,7 +86,8 @@ private:
 
 class TLabel : public TGraphicControl {
 public:
-    using TGraphicControl::TGraphicControl;
+    explicit TLabel(TComponent* AOwner);
+    ~TLabel() override;
 
     String Caption() const { return caption_; }
     void SetCaption(const String& caption);
@@ -97,6 +102,8 @@ protected:
 private:
     void AdjustSize();
     String caption_;
+    // The caption laid out once, not at every paint.
+    std::unique_ptr<QStaticText> laidOut_;
     TColor color_ = clBtnFace;
     bool parentColor_ = true;
 };
@@ -105,12 +112,19 @@ enum TShapeType { stRectangle, stCircle, stRoundRect };
 
 class TShape : public TGraphicControl {
 public:
-    using TGraphicControl::TGraphicControl;
+    explicit TShape(TComponent* AOwner);
+    ~TShape() override;
 
     TShapeType Shape = stRectangle;
     TBrush Brush;
     TPen Pen;
     void Paint(QPainter& painter) override;
+
+private:
+    void Draw(QPainter& painter) const;
+    // A solid shape is drawn once and then copied: the ball moves every tick.
+    struct Drawn;
+    std::unique_ptr<Drawn> drawn_;
 };
 
 // A control with its own window; the parent of other controls.

@@ -138,7 +138,7 @@ void TForm::PaintSurface(QPainter& painter, const QRect& area)
 {
     painter.fillRect(area, ToQColor(color_));
     if (OnPaint) {
-        TCanvas canvas(&painter);
+        TCanvas canvas(&painter, area.left(), area.top(), area.right(), area.bottom());
         Canvas = &canvas;
         try {
             OnPaint(this);

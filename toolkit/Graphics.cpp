@@ -17,6 +17,13 @@ void TCanvas::LineTo(int X, int Y)
     // Pixels from the pen position up to, but not including, (X, Y). Straight
     // lines fill whole logical pixels, so they stay sharp at any device scale.
     const int dx = X - penX_, dy = Y - penY_;
+    const int reach = std::max(1, Pen.Width);
+    if (Outside(std::min(penX_, X) - reach, std::min(penY_, Y) - reach, std::max(penX_, X) + reach,
+                std::max(penY_, Y) + reach)) {
+        penX_ = X;
+        penY_ = Y;
+        return;
+    }
     const QColor color = ToQColor(Pen.Color);
     if (dx == 0 || dy == 0) {
         const int width = std::max(1, Pen.Width);

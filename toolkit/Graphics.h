@@ -44,16 +44,25 @@ struct TBrush {
 };
 
 // Drawing surface handed to a paint handler. Lines leave out their end point.
+// Only the area being repainted is drawn; lines wholly outside it are skipped.
 class TCanvas : public TObject {
 public:
-    explicit TCanvas(QPainter* painter) : painter_(painter) {}
+    TCanvas(QPainter* painter, int areaLeft, int areaTop, int areaRight, int areaBottom)
+        : painter_(painter), areaLeft_(areaLeft), areaTop_(areaTop), areaRight_(areaRight), areaBottom_(areaBottom)
+    {
+    }
 
     TPen Pen;
     void MoveTo(int X, int Y);
     void LineTo(int X, int Y);
 
 private:
+    bool Outside(int left, int top, int right, int bottom) const
+    {
+        return right < areaLeft_ || left > areaRight_ || bottom < areaTop_ || top > areaBottom_;
+    }
     QPainter* painter_;
+    int areaLeft_, areaTop_, areaRight_, areaBottom_;
     int penX_ = 0;
     int penY_ = 0;
 };
