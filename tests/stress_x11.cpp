@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -69,27 +71,38 @@ int CloseEverything(Display* d, Window w, Child& game)
 
 bool Exited0(int status) { return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
-void Storm(Display* d, Window w, int events, unsigned seed)
+// The storm comes from a thread of its own at the lowest priority, on its own
+// connection: the load it generates must not take the processor away from the
+// game and the server it is loading.
+void Storm(const std::string& display, Window w, int events, unsigned seed)
 {
-    std::mt19937 random(seed);
-    const unsigned long keys[] = {XK_s, XK_p, XK_u, XK_d, XK_l, XK_r, XK_c, XK_Tab, XK_Return, XK_space,
-                                  XK_1, XK_0, XK_x, XK_Left, XK_Right, XK_Up, XK_Down, XK_BackSpace};
-    // Places of the buttons and boxes, and anywhere on the play field.
-    const int spots[][2] = {{490, 30}, {490, 64}, {490, 98}, {490, 152}, {490, 216}, {450, 184}, {530, 184},
-                            {520, 258}, {520, 298}, {496, 336}, {197, 244}, {100, 100}};
-    const auto end = Clock::now() + std::chrono::seconds(30);
-    for (int i = 0; i < events && Clock::now() < end; ++i) {
-        const unsigned kind = random() % 10;
-        if (kind < 3) {
-            const auto& spot = spots[random() % std::size(spots)];
-            Click(d, w, spot[0], spot[1]);
-        } else {
-            Key(d, keys[random() % std::size(keys)], kind == 3);
+    std::thread storm([&] {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+        Display* d = XOpenDisplay(display.c_str());
+        if (!d)
+            return;
+        std::mt19937 random(seed);
+        const unsigned long keys[] = {XK_s, XK_p, XK_u, XK_d, XK_l, XK_r, XK_c, XK_Tab, XK_Return, XK_space,
+                                      XK_1, XK_0, XK_x, XK_Left, XK_Right, XK_Up, XK_Down, XK_BackSpace};
+        // Places of the buttons and boxes, and anywhere on the play field.
+        const int spots[][2] = {{490, 30}, {490, 64}, {490, 98}, {490, 152}, {490, 216}, {450, 184}, {530, 184},
+                                {520, 258}, {520, 298}, {496, 336}, {197, 244}, {100, 100}};
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        for (int i = 0; i < events && Clock::now() < end; ++i) {
+            const unsigned kind = random() % 10;
+            if (kind < 3) {
+                const auto& spot = spots[random() % std::size(spots)];
+                Click(d, w, spot[0], spot[1]);
+            } else {
+                Key(d, keys[random() % std::size(keys)], kind == 3);
+            }
+            if (i % 200 == 0)
+                XSync(d, False);
         }
-        if (i % 200 == 0)
-            XSync(d, False);
-    }
-    XSync(d, False);
+        XSync(d, False);
+        XCloseDisplay(d);
+    });
+    storm.join();
 }
 
 } // namespace
@@ -123,7 +136,7 @@ int main(int argc, char** argv)
         XSetInputFocus(d, w, RevertToParent, CurrentTime);
         XSync(d, False);
         const auto start = Clock::now();
-        Storm(d, w, events, seed);
+        Storm(name, w, events, seed);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const double latency = RepaintLatency(d, w, damageEvent);
         char what[200];
