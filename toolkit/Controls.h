@@ -50,7 +50,6 @@ public:
     // The font is the parent's until one of its own is given.
     const TFont& Font() const { return font_; }
     void SetFont(const TFont& font);
-    bool ParentFont() const { return parentFont_; }
 
 protected:
     virtual void Changed(bool geometry);

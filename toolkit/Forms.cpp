@@ -71,11 +71,6 @@ void TForm::Show()
     }
 }
 
-void TForm::Close()
-{
-    widget_->close();
-}
-
 TWinControl* TForm::ActiveControl() const
 {
     QWidget* focus = widget_->focusWidget();

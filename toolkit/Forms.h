@@ -35,7 +35,6 @@ public:
     TNotifyEvent OnPaint;
 
     void Show();
-    void Close();
 
     TWinControl* ActiveControl() const;
     void SetActiveControl(TWinControl* control);
