@@ -42,6 +42,19 @@ int main(int argc, char** argv)
     ZELVIKForm->ScoreBox->Text = "4";
     ZELVIKForm->BallTimerTimer(nullptr);
     Save(folder, "won");
+
+    // Level 3 won: the tricky message; then level 6 won and Next Level: the end.
+    ZELVIKForm->Level = 2;
+    ZELVIKForm->NextButtonClick(nullptr);
+    ZELVIKForm->ScoreBox->Text = "4";
+    ZELVIKForm->BallTimerTimer(nullptr);
+    Save(folder, "tricky");
+    ZELVIKForm->Level = 5;
+    ZELVIKForm->NextButtonClick(nullptr);
+    ZELVIKForm->ScoreBox->Text = "4";
+    ZELVIKForm->BallTimerTimer(nullptr);
+    ZELVIKForm->NextButtonClick(nullptr);
+    Save(folder, "finished");
     EndGame();
     return 0;
 }

@@ -1,7 +1,7 @@
 // The countdown: the time text is compared with "0" byte by byte; a greater
-// text becomes a number in the user's locale, loses one and is written back
-// in its shortest form; anything else loses the game. A text that is no
-// number raises the conversion error and leaves the box as it was.
+// text becomes a number in the user's locale, loses one and is written back; anything else loses the game. A text that is no
+// number raises the conversion error and leaves the box as it was. Numbers
+// are written with at most 15 significant digits, so no float noise shows.
 
 #include "TestMain.h"
 
@@ -55,6 +55,9 @@ private slots:
             row("not a number", "nan", "error");
             row("too many digits", longDigits, "error");
             row("long whole number", "123456789012345", "123456789012344");
+            row("no float noise", de ? "1,3" : "1.3", de ? "0,3" : "0.3");
+            row("no float noise below", de ? "4,1" : "4.1", de ? "3,1" : "3.1");
+            row("17 digits", "12345678901234567", de ? "1,23456789012346E+16" : "1.23456789012346E+16");
         }
     }
 
@@ -86,20 +89,34 @@ private slots:
         }
     }
 
-    void writtenTextReadsBack_data()
+    void writtenForm_data()
     {
         QTest::addColumn<double>("value");
-        for (double v : {6.5, -0.5, 7.1, 1.0 / 3, 1e-7, 123456.789, 1e15, 2.5e-5, -1e300})
-            QTest::newRow(qPrintable(QString::number(v, 'g', 17))) << v;
+        QTest::addColumn<QString>("text"); // in the C locale
+        QTest::newRow("sum with noise") << 0.1 + 0.2 << "0.3";
+        QTest::newRow("1.3 - 1") << 1.3 - 1 << "0.3";
+        QTest::newRow("4.1 - 1") << 4.1 - 1 << "3.1";
+        QTest::newRow("third") << 1.0 / 3 << "0.333333333333333";
+        QTest::newRow("negative") << -6.5 << "-6.5";
+        QTest::newRow("negative tiny") << -2.5e-5 << "-0.000025";
+        QTest::newRow("1e-5 plain") << 1e-5 << "0.00001";
+        QTest::newRow("1e-7 exponent") << 1e-7 << "1E-7";
+        QTest::newRow("largest plain") << 999999999999999.0 << "999999999999999";
+        QTest::newRow("1e15 exponent") << 1e15 << "1E+15";
+        QTest::newRow("rounds up to 1e15") << 999999999999999.9 << "1E+15";
+        QTest::newRow("17 digits") << 12345678901234567.0 << "1.23456789012346E+16";
+        QTest::newRow("huge negative") << -1e300 << "-1E+300";
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("negative zero") << -0.0 << "0";
     }
 
-    void writtenTextReadsBack()
+    void writtenForm()
     {
         QFETCH(double, value);
-        for (const char* locale : {"C", "de_DE"}) {
-            QLocale::setDefault(QLocale(locale));
-            QCOMPARE(VariantToDouble(VariantToString(value)), value);
-        }
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(VariantToString(value)), text);
+        QLocale::setDefault(QLocale("de_DE"));
+        QCOMPARE(QString::fromStdString(VariantToString(value)), QString(text).replace('.', ','));
     }
 
     void sixtyFirstTickLoses()

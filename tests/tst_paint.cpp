@@ -7,6 +7,7 @@
 #include "TestMain.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QPaintEvent>
 #include <QWidget>
 
@@ -180,6 +181,86 @@ private slots:
         QCOMPARE(At(image, 430, 150), ToQColor(clBtnShadow).rgb());
         if (state == "won")
             QCOMPARE(At(image, 121, 159), Green);
+    }
+
+    // The green message bands are exactly the label's cell: caption width,
+    // and the classic face's line height. Found in the grab, not in the label.
+    void greenBands_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QRect>("band");
+        QTest::newRow("faster") << 1 << QRect(120, 144, 162, 20);
+        QTest::newRow("tricky") << 3 << QRect(68, 144, 275, 20);
+    }
+
+    void greenBands()
+    {
+        QFETCH(int, level);
+        QFETCH(QRect, band);
+        ZELVIKForm->Level = level;
+        GameWon();
+        const QImage image = Grab();
+        // Along the band's middle row and left column, the green runs from the
+        // first green pixel to the last (text lies inside it).
+        auto run = [&](int x0, int y0, int dx, int dy) {
+            int first = -1, last = -1;
+            for (int i = 0; i < 600; ++i) {
+                const int x = x0 + i * dx, y = y0 + i * dy;
+                if (x >= 420 || y >= 361)
+                    break;
+                if (At(image, x, y) == Green) {
+                    if (first < 0)
+                        first = i;
+                    last = i;
+                }
+            }
+            return std::pair(first, last);
+        };
+        const auto [left, right] = run(0, band.top() + 1, 1, 0);
+        const auto [top, bottom] = run(band.left(), 0, 0, 1);
+        QCOMPARE(QRect(QPoint(left, top), QPoint(right, bottom)), band);
+    }
+
+    // Every caption's ink, descenders and accents included, lies inside its
+    // label: painted without a clip into a larger image, nothing shows outside.
+    void captionsNotClipped_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption"); // empty: the label's own
+        for (const char* name : {"LoseLabel", "OverLabel", "PauseLabel", "WinLabel", "NoMoreLabel", "TrickyLabel",
+                                 "FasterLabel", "ScoreLabel", "TimerLabel"})
+            QTest::newRow(name) << name << "";
+        QTest::newRow("descenders, big") << "WinLabel" << "gjpqy|";
+        QTest::newRow("accents, big") << "WinLabel" << "\u00c0\u00c9\u00d6";
+        QTest::newRow("descenders, small") << "ScoreLabel" << "gjpqy|";
+        QTest::newRow("accents, small") << "ScoreLabel" << "\u00c0\u00c9\u00d6";
+    }
+
+    void captionsNotClipped()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        auto* label = Find<TLabel>(qPrintable(name));
+        if (!caption.isEmpty())
+            label->SetCaption(FromQString(QString(caption).replace("\\u00c0", QString(QChar(0xc0)))
+                                              .replace("\\u00c9", QString(QChar(0xc9)))
+                                              .replace("\\u00d6", QString(QChar(0xd6)))));
+        label->SetColor(clBlack);
+        const int margin = 10;
+        QImage image(label->Width() + 2 * margin, label->Height() + 2 * margin, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        {
+            QPainter painter(&image);
+            painter.translate(margin, margin);
+            label->Paint(painter);
+        }
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const bool inside = QRect(margin, margin, label->Width(), label->Height()).contains(x, y);
+                if (!inside && image.pixel(x, y) != qRgb(0, 0, 0))
+                    QFAIL(qPrintable(QString("ink at %1,%2 outside %3 x %4").arg(x - margin).arg(y - margin)
+                                         .arg(label->Width()).arg(label->Height())));
+            }
     }
 
     void ballStepRepaintsTwoCells()

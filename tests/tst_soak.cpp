@@ -2,8 +2,9 @@
 // at random, ball and countdown ticks interleaved at random, and random texts
 // typed into the three boxes. After every event the window must agree with a
 // model of the rules kept here, and hold the invariants of every reachable
-// state. Seeded and bounded: ZELVIK_SOAK_SEED and ZELVIK_SOAK_EVENTS choose
-// another run (the default is seed 1, 20,000 events).
+// state. Seeded and bounded: each run takes a new seed and prints it;
+// ZELVIK_SOAK_SEED replays one, and ZELVIK_SOAK_EVENTS sets the length
+// (20,000 events unless told).
 
 #include "TestMain.h"
 
@@ -28,6 +29,7 @@ struct Model {
     bool marker[4] = {true, true, true, true}; // TL, BL, R1, R2
     String time = "60", scoreText = "0", levelText = " Level 1";
     TColor color = clBtnFace;
+    TColor outcome = clBtnFace; // the colour of the latest win or loss
     unsigned interval = 500;
 
     void StartLevel()
@@ -53,7 +55,7 @@ struct Model {
     }
     void End(TColor c)
     {
-        running = false, time = "", ball = false, color = c;
+        running = false, time = "", ball = false, color = outcome = c;
     }
     void Lost()
     {
@@ -183,7 +185,10 @@ class SoakTest : public QObject {
         QVERIFY2(std::equal(std::begin(markers), std::end(markers), std::begin(m.marker)), where);
     }
 
-    static void Invariants(int event)
+    // latestOutcome: red after a win, black after a loss. After a win, Pause
+    // twice lets the hidden ball run on, so a loss can follow while the win
+    // message still shows, and a win can follow that loss.
+    static void Invariants(int event, TColor latestOutcome)
     {
         auto* f = ZELVIKForm;
         const QByteArray where = "after event " + QByteArray::number(event);
@@ -194,7 +199,9 @@ class SoakTest : public QObject {
         else if (f->Paused)
             QVERIFY2(f->Color == clBlack, where);
         else if (f->LoseLabel->Visible() || f->WinLabel->Visible())
-            QVERIFY2(f->Color == (f->WinLabel->Visible() ? clRed : clBlack), where);
+            QVERIFY2(f->Color == latestOutcome, where);
+        if (f->Color == clRed)
+            QVERIFY2(f->WinLabel->Visible(), where);
         QVERIFY2(f->Score <= (f->Mode == 'D' ? 4 : 6), where);
         QVERIFY2(!(f->HitTopLeft && f->TLShape->Visible()) && !(f->HitBottomLeft && f->BLShape->Visible()) &&
                      !(f->HitInner1 && f->R1Shape->Visible()) && !(f->HitInner2 && f->R2Shape->Visible()),
@@ -208,7 +215,10 @@ private slots:
 
     void randomPlay()
     {
-        const unsigned seed = qEnvironmentVariableIsSet("ZELVIK_SOAK_SEED") ? qEnvironmentVariableIntValue("ZELVIK_SOAK_SEED") : 1;
+        const unsigned seed = qEnvironmentVariableIsSet("ZELVIK_SOAK_SEED")
+                                  ? static_cast<unsigned>(qEnvironmentVariableIntValue("ZELVIK_SOAK_SEED"))
+                                  : std::random_device()() % 1000000;
+        qInfo("seed %u; replay with ZELVIK_SOAK_SEED=%u", seed, seed);
         const int events = qEnvironmentVariableIsSet("ZELVIK_SOAK_EVENTS") ? qEnvironmentVariableIntValue("ZELVIK_SOAK_EVENTS") : 20000;
         std::mt19937 random(seed);
         auto* f = ZELVIKForm;
@@ -258,7 +268,7 @@ private slots:
                 (box == 0 ? m.scoreText : box == 1 ? m.time : m.levelText) = edit->Text;
             }
             Agree(m, event);
-            Invariants(event);
+            Invariants(event, m.outcome);
             if (QTest::currentTestFailed())
                 return;
             if (event % 500 == 0)

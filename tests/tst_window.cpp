@@ -74,10 +74,11 @@ private slots:
         QCOMPARE(control->Visible(), visible);
         if (auto* label = dynamic_cast<TLabel*>(control)) {
             // A label takes the size of its caption; the substituted face
-            // keeps it within a few pixels of the layout.
+            // carries the classic face's line height, and its cells keep
+            // every caption within 2 pixels of the layout's width.
             QCOMPARE(QString::fromStdString(label->Caption()), text);
-            QVERIFY2(std::abs(label->Width() - bounds.width()) <= 6, qPrintable(QString::number(label->Width())));
-            QVERIFY(std::abs(label->Height() - bounds.height()) <= 3);
+            QVERIFY2(std::abs(label->Width() - bounds.width()) <= 2, qPrintable(QString::number(label->Width())));
+            QCOMPARE(label->Height(), bounds.height());
         } else {
             QCOMPARE(control->Width(), bounds.width());
             QCOMPARE(control->Height(), bounds.height());

@@ -5,13 +5,13 @@
 class QWidget;
 class QPainter;
 class QRect;
-class QStaticText;
 class QPixmap;
 
 #include <memory>
 
 namespace toolkit {
 
+struct LaidOutCaption;
 class TWinControl;
 class TForm;
 
@@ -102,7 +102,7 @@ private:
     void AdjustSize();
     String caption_;
     // The caption laid out once, not at every paint.
-    std::unique_ptr<QStaticText> laidOut_;
+    std::unique_ptr<LaidOutCaption> laidOut_;
     TColor color_ = clBtnFace;
     bool parentColor_ = true;
 };

@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <QString>
 
-#include <charconv>
+#include <cstdio>
 #include <cmath>
 
 namespace toolkit {
@@ -23,17 +23,20 @@ String VariantToString(double value)
 {
     if (value == 0)
         return "0";
-    // Shortest digits that read back as the same double, then laid out as
-    // fixed point or, for very large and very small values, with an exponent.
+    // Fifteen significant digits, rounded, so that float noise such as the
+    // 0.30000000000000004 of 1.3 - 1 never reaches the player; the exponent is
+    // the rounded one (999999999999999.9 is 1E+15). Only the digits are kept,
+    // whatever separator the C library's locale writes.
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    const String scientific(buffer, result.ptr);
+    const int length = std::snprintf(buffer, sizeof buffer, "%.14e", std::abs(value));
+    const String scientific(buffer, static_cast<std::size_t>(std::max(length, 0)));
     const auto e = scientific.find('e');
     const int exponent = std::stoi(scientific.substr(e + 1));
     String digits;
     for (char c : scientific.substr(0, e))
         if (c >= '0' && c <= '9')
             digits += c;
+    digits.erase(digits.find_last_not_of('0') + 1);
     const bool negative = value < 0;
     const String separator = QLocale().decimalPoint().toStdString();
 

@@ -9,8 +9,9 @@ namespace toolkit {
 // not-a-number are not numbers. Throws EVariantTypeCastError.
 double VariantToDouble(const String& text);
 
-// The shortest text that reads back as the same double; whole numbers below
-// 10^15 without a decimal part or exponent.
+// The general form with at most 15 significant digits, trailing zeros
+// dropped: plain digits for exponents from -5 to 14 (so whole numbers below
+// 10^15 have neither a decimal part nor an exponent), else like 1.5E+20.
 String VariantToString(double value);
 
 } // namespace toolkit
