@@ -72,6 +72,104 @@ int Child::Stop()
     return status;
 }
 
+bool OnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "";
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const std::string folder = rest.substr(0, colon);
+        rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    }
+    return false;
+}
+
+void Start(Child& child, const std::vector<std::string>& argv, const std::vector<std::string>& env, const char* log)
+{
+    if (!OnPath(argv[0])) {
+        Check(false, argv[0] + " is installed (scripts/install-deps installs it)");
+        return;
+    }
+    child.pid = fork();
+    if (child.pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        for (const std::string& e : env)
+            putenv(strdup(e.c_str()));
+        if (log && !freopen(log, "w", stdout))
+            _exit(126);
+        if (log)
+            dup2(fileno(stdout), 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+}
+
+static std::vector<std::string> privateFolders;
+
+static void RemovePrivateFolders()
+{
+    for (const std::string& f : privateFolders)
+        if (f.rfind("/tmp/", 0) == 0)
+            std::system(("rm -rf '" + f + "'").c_str());
+}
+
+std::string PrivateFolder(const char* stem)
+{
+    std::string pattern = std::string("/tmp/") + stem + "-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return "/nonexistent";
+    chmod(pattern.c_str(), 0700);
+    if (privateFolders.empty())
+        std::atexit(RemovePrivateFolders);
+    privateFolders.push_back(pattern);
+    return pattern;
+}
+
+std::vector<long> Property32(Display* d, Window w, const char* name)
+{
+    Atom type;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> out;
+    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 4096, False, AnyPropertyType, &type, &format, &items,
+                           &after, &data) == Success && data && format == 32)
+        out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + items);
+    if (data)
+        XFree(data);
+    return out;
+}
+
+std::string PropertyText(Display* d, Window w, const char* name)
+{
+    Atom type;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 4096, False, AnyPropertyType, &type, &format, &items,
+                           &after, &data) == Success && data && format == 8)
+        out.assign(reinterpret_cast<char*>(data), items);
+    if (data)
+        XFree(data);
+    return out;
+}
+
+std::string AtomName(Display* d, long atom)
+{
+    char* name = XGetAtomName(d, static_cast<Atom>(atom));
+    std::string out = name ? name : "";
+    if (name)
+        XFree(name);
+    return out;
+}
+
 // A window that went away between a look and a request is no failure here.
 static int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 

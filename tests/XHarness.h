@@ -27,6 +27,21 @@ struct Child {
     int Wait(double seconds);
 };
 
+// Starts a program with extra environment (NAME=value entries); its output
+// goes to log when that is given. Fails the check naming the program when it
+// cannot be found on PATH.
+void Start(Child& child, const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+           const char* log = nullptr);
+bool OnPath(const std::string& program);
+// A private folder (mode 0700) under /tmp, removed with its contents at exit.
+std::string PrivateFolder(const char* stem);
+
+// A window property as 32-bit items (CARDINAL, ATOM, WINDOW); empty when unset.
+std::vector<long> Property32(Display* d, Window w, const char* name);
+std::string AtomName(Display* d, long atom);
+// A text property (UTF8_STRING or STRING) as bytes; empty when unset.
+std::string PropertyText(Display* d, Window w, const char* name);
+
 // Starts Xvfb on a free display (1280 x 1024) and opens it; null on failure.
 Display* StartXvfb(Child& xvfb, std::string& name);
 // Starts the game on that display, with a private runtime folder; its

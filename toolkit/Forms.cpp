@@ -1,5 +1,6 @@
 #include "Forms.h"
 
+#include "Desktop.h"
 #include "QtBridge.h"
 
 #include <QAccessibleWidget>
@@ -57,11 +58,19 @@ void TForm::SetClientHeight(const int& value)
 
 void TForm::Show()
 {
-    // Centred on the screen it opens on, frame included where the frame is known.
+    // Centred on the screen, frame and all: the window manager is asked for
+    // the frame before the window maps, so it opens in its place at once.
+    // The client area is placed inside that frame.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
-        widget_->move(area.x() + (area.width() - width_) / 2, area.y() + (area.height() - height_) / 2);
+        const QMargins frame = ExpectedFrame(widget_);
+        const int outerWidth = width_ + frame.left() + frame.right();
+        const int outerHeight = height_ + frame.top() + frame.bottom();
+        widget_->setGeometry(area.x() + (area.width() - outerWidth) / 2 + frame.left(),
+                             area.y() + (area.height() - outerHeight) / 2 + frame.top(), width_, height_);
     }
+    // Task bars and window lists name the program by its title.
+    widget_->setWindowIconText(ToQString(Application->Title));
     visible_ = true;
     widget_->show();
     if (!ActiveControl()) {
@@ -228,6 +237,9 @@ TApplication::TApplication(int& argc, char** argv)
 {
     Application = this;
     Title = TitleFromPath(FromQString(QCoreApplication::applicationFilePath()));
+    // The class of WM_CLASS, which task bars match with the desktop entry's
+    // StartupWMClass.
+    QCoreApplication::setApplicationName(ToQString(Title));
     qt_->installEventFilter(keyRouter_.get());
     QAccessible::installFactory(SurfaceAccessible);
     signalWatch_ = WatchSignals();

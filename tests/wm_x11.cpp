@@ -1,0 +1,216 @@
+// The game under a real window manager, as a desktop user meets it: its own
+// Xvfb, the window manager named on the command line (openbox, xfwm4 or
+// mutter), all inside a private D-Bus session with private HOME and XDG
+// folders, so nothing is written into the user's settings. Checked through
+// the X server only: the frame is centred, the client area and WM_CLASS are
+// right, the task bar lists the window with its icon, the window manager
+// offers no maximise or minimise, a click through the frame and a key reach
+// the game, and the window manager's close ends it with exit status 0.
+//   wm_x11 openbox|xfwm4|mutter PATH-TO-ZELVIK PATH-TO-DESKTOP-ENTRY
+
+#include "XHarness.h"
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace xharness;
+
+namespace {
+
+const char* Title = "Hobrenne ~ Quenlar";
+
+std::vector<std::string> WindowManager(const std::string& name, const std::string& display)
+{
+    if (name == "openbox")
+        return {"openbox", "--sm-disable"};
+    if (name == "xfwm4")
+        return {"xfwm4", "--display=" + display, "--sm-client-disable"};
+    return {"mutter", "--x11", "--replace", "--sm-disable", "--display=" + display};
+}
+
+std::string StartupWMClass(const char* desktopEntry)
+{
+    std::ifstream in(desktopEntry);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("StartupWMClass=", 0) == 0)
+            return line.substr(15);
+    return "";
+}
+
+bool Contains(const std::vector<long>& atoms, Display* d, const char* name)
+{
+    const long atom = static_cast<long>(XInternAtom(d, name, False));
+    return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
+}
+
+struct Frame {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool known = false;
+};
+
+Frame FrameOf(Display* d, Window w)
+{
+    Frame f;
+    const auto extents = Property32(d, w, "_NET_FRAME_EXTENTS"); // left, right, top, bottom
+    XWindowAttributes a;
+    if (extents.size() != 4 || !XGetWindowAttributes(d, w, &a))
+        return f;
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    f = {x - static_cast<int>(extents[0]), y - static_cast<int>(extents[2]),
+         a.width + static_cast<int>(extents[0] + extents[1]), a.height + static_cast<int>(extents[2] + extents[3]),
+         true};
+    return f;
+}
+
+void CloseThroughWindowManager(Display* d, Window w)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = 2; // from a pager or task bar
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+    XFlush(d);
+}
+
+int InSession(const std::string& wm, const char* game, const char* desktopEntry)
+{
+    Child xvfb, manager, zelvik;
+    std::string display;
+    Display* d = StartXvfb(xvfb, display);
+    Check(d != nullptr, "Xvfb starts and answers");
+    if (!d)
+        return 1;
+    const std::string log = PrivateFolder("zelvik-wm-log") + "/wm.log";
+    Start(manager, WindowManager(wm, display), {"DISPLAY=" + display}, log.c_str());
+    if (manager.pid <= 0)
+        return Summary();
+    const Window root = DefaultRootWindow(d);
+    const bool managed = WaitFor([&] { return !Property32(d, root, "_NET_SUPPORTING_WM_CHECK").empty(); }, 30);
+    Check(managed, wm + " manages the screen");
+    if (!managed) {
+        std::system(("cat " + log).c_str());
+        return Summary();
+    }
+    // Some window managers set the check window before they finish starting.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    StartGame(zelvik, game, display);
+    const Window w = WaitForWindow(d, Title, 20);
+    Check(w != 0, "the game's window is mapped");
+    if (!w)
+        return Summary();
+    Frame first;
+    WaitFor([&] { return (first = FrameOf(d, w)).known; }, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const Frame frame = FrameOf(d, w);
+    const double dx = frame.x + frame.width / 2.0 - 640, dy = frame.y + frame.height / 2.0 - 512;
+    Check(frame.known && std::abs(dx) <= 1 && std::abs(dy) <= 1,
+          "the frame is centred on the screen (" + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
+              " at " + std::to_string(frame.x) + ", " + std::to_string(frame.y) + "; centre off by " +
+              std::to_string(dx) + ", " + std::to_string(dy) + ")");
+    Check(first.known && first.x == frame.x && first.y == frame.y, "the frame does not move after mapping");
+
+    XWindowAttributes a;
+    XGetWindowAttributes(d, w, &a);
+    Check(a.width == 561 && a.height == 361, "the client area is 561 x 361");
+    XClassHint hint{};
+    const std::string wanted = StartupWMClass(desktopEntry);
+    std::string name, cls;
+    if (XGetClassHint(d, w, &hint)) {
+        name = hint.res_name ? hint.res_name : "";
+        cls = hint.res_class ? hint.res_class : "";
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    Check(!wanted.empty() && cls == wanted,
+          "WM_CLASS is \"" + name + "\", \"" + cls + "\"; its class matches StartupWMClass " + wanted);
+
+    Check(PropertyText(d, w, "_NET_WM_NAME") == Title && PropertyText(d, w, "_NET_WM_ICON_NAME") == "Zelvik",
+          "the title is the caption, the icon name the program's title \"" + PropertyText(d, w, "_NET_WM_ICON_NAME") +
+              "\"");
+    const auto clients = Property32(d, root, "_NET_CLIENT_LIST");
+    Check(std::find(clients.begin(), clients.end(), static_cast<long>(w)) != clients.end(),
+          "the window is in _NET_CLIENT_LIST");
+    Check(!Contains(Property32(d, w, "_NET_WM_STATE"), d, "_NET_WM_STATE_SKIP_TASKBAR"),
+          "the window does not skip the task bar");
+    Check(Property32(d, w, "_NET_WM_ICON").size() > 2, "the window has _NET_WM_ICON");
+
+    const auto actions = Property32(d, w, "_NET_WM_ALLOWED_ACTIONS");
+    std::string offered;
+    for (long atom : actions)
+        offered += " " + AtomName(d, atom);
+    Check(!actions.empty() && Contains(actions, d, "_NET_WM_ACTION_CLOSE"), "close is offered:" + offered);
+    Check(!Contains(actions, d, "_NET_WM_ACTION_MAXIMIZE_HORZ") && !Contains(actions, d, "_NET_WM_ACTION_MAXIMIZE_VERT"),
+          "maximise is not offered");
+    // Openbox keeps minimise on every normal window: it reads the window's
+    // functions from its hints for moving and resizing only, by design.
+    if (wm == "openbox")
+        std::printf("NOTE: openbox offers minimise whatever the hints say%s\n",
+                    Contains(actions, d, "_NET_WM_ACTION_MINIMIZE") ? "" : " (not seen this time)");
+    else
+        Check(!Contains(actions, d, "_NET_WM_ACTION_MINIMIZE"), "minimise is not offered");
+
+    // Start lies at 448, 16 in the window (the side panel's 28, 16); a click on
+    // it through the frame starts play, then P pauses it: the field goes black.
+    const unsigned long teal = 0x008080, yellow = 0xFFFF00, black = 0x000000;
+    Check(WaitFor([&] { return Pixel(d, w, 60, 100) == yellow; }, 10), "the instructions show");
+    Click(d, w, 448 + 40, 16 + 14);
+    Check(WaitFor([&] { return Pixel(d, w, 195, 165) == teal && Pixel(d, w, 60, 100) != yellow; }, 5),
+          "a click on Start through the frame starts level 1");
+    Key(d, XK_p);
+    Check(WaitFor([&] { return Pixel(d, w, 10, 60) == black && Pixel(d, w, 60, 100) == black; }, 5),
+          "the key P reaches the game and pauses it");
+
+    CloseThroughWindowManager(d, w);
+    const int status = zelvik.Wait(10);
+    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "_NET_CLOSE_WINDOW ends the game with exit status 0");
+    manager.Stop();
+    XCloseDisplay(d);
+    xvfb.Stop();
+    return Summary();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "--in-session") == 0)
+        return InSession(argv[2], argv[3], argv[4]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: wm_x11 openbox|xfwm4|mutter PATH-TO-ZELVIK PATH-TO-DESKTOP-ENTRY\n");
+        return 2;
+    }
+    // A session bus of its own, and settings folders of its own: whatever the
+    // window manager or the game would store goes there and goes away.
+    if (!OnPath("dbus-run-session")) {
+        Check(false, "dbus-run-session is installed (scripts/install-deps installs it)");
+        return Summary();
+    }
+    const std::string home = PrivateFolder("zelvik-wm-home");
+    Child session;
+    Start(session, {"dbus-run-session", "--", argv[0], "--in-session", argv[1], argv[2], argv[3]},
+          {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data",
+           "XDG_CACHE_HOME=" + home + "/cache", "XDG_STATE_HOME=" + home + "/state",
+           "XDG_RUNTIME_DIR=" + PrivateFolder("zelvik-wm-runtime"), "GSETTINGS_BACKEND=memory",
+           "NO_AT_BRIDGE=1"});
+    const int status = session.Wait(240);
+    if (status == -1)
+        session.Stop();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}

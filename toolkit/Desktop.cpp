@@ -1,0 +1,87 @@
+#include "Desktop.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace toolkit {
+
+namespace {
+
+xcb_atom_t Intern(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// A 32-bit property; empty when it is not set or the window is gone.
+std::vector<uint32_t> Property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t name)
+{
+    std::vector<uint32_t> out;
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr);
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        out.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return out;
+}
+
+// A window manager is running when the check window on the root names itself.
+bool WindowManagerRunning(xcb_connection_t* c, xcb_window_t root)
+{
+    const xcb_atom_t check = Intern(c, "_NET_SUPPORTING_WM_CHECK");
+    const auto onRoot = Property(c, root, check);
+    return onRoot.size() == 1 && Property(c, onRoot[0], check) == onRoot;
+}
+
+} // namespace
+
+QMargins ExpectedFrame(QWidget* window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return {};
+    const auto w = static_cast<xcb_window_t>(window->winId());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_atom_t request = Intern(c, "_NET_REQUEST_FRAME_EXTENTS");
+    const auto supported = Property(c, root, Intern(c, "_NET_SUPPORTED"));
+    if (!WindowManagerRunning(c, root) || std::find(supported.begin(), supported.end(), request) == supported.end())
+        return {};
+
+    // The window manager answers by setting _NET_FRAME_EXTENTS on the window,
+    // usually within a few milliseconds.
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = w;
+    event.type = request;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    const xcb_atom_t extents = Intern(c, "_NET_FRAME_EXTENTS");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    do {
+        const auto e = Property(c, w, extents); // left, right, top, bottom
+        if (e.size() == 4)
+            return QMargins(static_cast<int>(e[0]), static_cast<int>(e[2]), static_cast<int>(e[1]),
+                            static_cast<int>(e[3]));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return {};
+}
+
+} // namespace toolkit
