@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace toolkit {
 
 namespace {
@@ -82,6 +86,48 @@ QMargins ExpectedFrame(QWidget* window)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     } while (std::chrono::steady_clock::now() < deadline);
     return {};
+}
+
+static bool WaylandReachable(const std::string& name)
+{
+    std::string path = name;
+    if (path.empty() || path[0] != '/') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime)
+            return false;
+        path = std::string(runtime) + "/" + (path.empty() ? "wayland-0" : path);
+    }
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        close(fd);
+    return ok;
+}
+
+static bool X11Reachable(const std::string& name)
+{
+    xcb_connection_t* c = xcb_connect(name.c_str(), nullptr);
+    const bool ok = !xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    return ok;
+}
+
+std::string MissingDisplay()
+{
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    if (std::getenv("WAYLAND_SOCKET") || (wayland && WaylandReachable(wayland)) || (x11 && *x11 && X11Reachable(x11)))
+        return {};
+    const std::string tried =
+        std::string(wayland ? "the Wayland display \"" + std::string(wayland) + "\" cannot be reached"
+                            : "WAYLAND_DISPLAY is not set") +
+        (x11 && *x11 ? ", the X11 display \"" + std::string(x11) + "\" cannot be opened" : ", DISPLAY is not set");
+    return "no X11 or Wayland display to show the window on: " + tried;
 }
 
 } // namespace toolkit

@@ -5,6 +5,8 @@
 
 #include <QMargins>
 
+#include <string>
+
 class QWidget;
 
 namespace toolkit {
@@ -13,5 +15,9 @@ namespace toolkit {
 // of it before mapping; none where there is no window manager that answers
 // (a bare X server) or where the compositor places windows itself (Wayland).
 QMargins ExpectedFrame(QWidget* window);
+
+// Where the program was given no platform by hand: empty when an X11 or
+// Wayland display can be reached, else one line saying what was tried.
+std::string MissingDisplay();
 
 } // namespace toolkit

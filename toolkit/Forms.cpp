@@ -15,6 +15,8 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -222,9 +224,24 @@ std::unique_ptr<QObject> WatchSignals()
 
 std::unique_ptr<QApplication> StartQt(int& argc, char** argv)
 {
-    // A Wayland session gets a native Wayland window, with X11 as the fallback.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+    // A platform chosen by hand is left to Qt. Otherwise, with no display to
+    // reach (a plain ssh session, a server that is gone) say so in one line
+    // and end, rather than let Qt abort with advice that does not apply.
+    const bool chosen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
+                        std::any_of(argv + 1, argv + argc, [](const char* a) {
+                            return std::strcmp(a, "-platform") == 0 || std::strcmp(a, "--platform") == 0;
+                        });
+    if (!chosen) {
+        const std::string missing = MissingDisplay();
+        if (!missing.empty()) {
+            const char* slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
+            std::fprintf(stderr, "%s: %s\n", slash ? slash + 1 : argc > 0 ? argv[0] : "ZELVIK", missing.c_str());
+            std::exit(1);
+        }
+        // A Wayland session gets a native Wayland window, with X11 as the fallback.
+        if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+    }
     return std::make_unique<QApplication>(argc, argv);
 }
 

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Started where there is no display to show on, the game says so in one line
+# and exits with status 1 (no abort, no core); a platform chosen by hand is
+# still Qt's to run.
+#   nodisplay_check.sh PATH-TO-ZELVIK
+set -uo pipefail
+game=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+passes=0 failures=0
+check() { if eval "$2"; then echo "PASS: $1"; passes=$((passes + 1)); else echo "FAIL: $1"; failures=$((failures + 1)); fi; }
+
+# name, environment, what the line must name
+cases=(
+  "no display at all|env -u DISPLAY -u WAYLAND_DISPLAY|DISPLAY is not set"
+  "an X server that is not there|env -u WAYLAND_DISPLAY DISPLAY=:987|\":987\" cannot be opened"
+  "a Wayland socket that is not there|env -u DISPLAY WAYLAND_DISPLAY=zelvik-none XDG_RUNTIME_DIR=$tmp|\"zelvik-none\" cannot be reached"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r name environment named <<<"$c"
+  $environment "$game" >"$tmp/out" 2>"$tmp/err"
+  rc=$?
+  check "$name: exit status 1 (got $rc)" '[ "$rc" -eq 1 ]'
+  check "$name: one line on standard error, naming what was tried" \
+    '[ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -qF -- "$named" "$tmp/err" && grep -q "X11 or Wayland" "$tmp/err"'
+  check "$name: no advice to reinstall" '! grep -q -i reinstall "$tmp/err"'
+done
+
+# A platform chosen by hand: the offscreen one runs without any display and
+# ends cleanly on SIGTERM, whether chosen by variable or by option.
+for how in "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen $game" \
+           "env -u DISPLAY -u WAYLAND_DISPLAY $game -platform offscreen"; do
+  $how >/dev/null 2>"$tmp/err" &
+  pid=$!
+  sleep 1
+  running=0; kill -0 "$pid" 2>/dev/null && running=1
+  kill -TERM "$pid" 2>/dev/null
+  wait "$pid"; rc=$?
+  check "chosen by hand ($how): runs, and SIGTERM ends it with status 0 (got $rc)" '[ "$running" -eq 1 ] && [ "$rc" -eq 0 ]'
+done
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
