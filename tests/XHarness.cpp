@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <filesystem>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -114,9 +115,9 @@ static std::vector<std::string> privateFolders;
 
 static void RemovePrivateFolders()
 {
+    std::error_code ignored;
     for (const std::string& f : privateFolders)
-        if (f.rfind("/tmp/", 0) == 0)
-            std::system(("rm -rf '" + f + "'").c_str());
+        std::filesystem::remove_all(f, ignored);
 }
 
 std::string PrivateFolder(const char* stem)

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -104,7 +105,8 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
     const bool managed = WaitFor([&] { return !Property32(d, root, "_NET_SUPPORTING_WM_CHECK").empty(); }, 30);
     Check(managed, wm + " manages the screen");
     if (!managed) {
-        std::system(("cat " + log).c_str());
+        std::ifstream in(log);
+        std::printf("%s", std::string(std::istreambuf_iterator<char>(in), {}).c_str());
         return Summary();
     }
     // Some window managers set the check window before they finish starting.
