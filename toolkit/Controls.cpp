@@ -478,6 +478,17 @@ void SurfaceWidget::paintEvent(QPaintEvent* event)
         control->PaintSurface(painter, event->rect());
 }
 
+void SurfaceWidget::changeEvent(QEvent* event)
+{
+    // A window of fixed size is never maximised. Qt's own Wayland title bar
+    // draws a maximise button whatever the window allows; pressed, it would
+    // turn into "restore" while the window stays as it is. Undo it at once.
+    if (event->type() == QEvent::WindowStateChange && isWindow() && (windowState() & Qt::WindowMaximized) &&
+        minimumSize() == maximumSize())
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+    QWidget::changeEvent(event);
+}
+
 // --- TPanel
 
 TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner, new SurfaceWidget)

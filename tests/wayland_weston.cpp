@@ -1,0 +1,326 @@
+// The game as a native Wayland client of a real compositor, weston, picked by
+// the game itself from WAYLAND_DISPLAY. Each run has a private 0700 runtime
+// folder, private HOME and XDG folders and a D-Bus session of its own.
+//   headless SCALE: weston's headless backend at that output scale; checks
+//     the protocol the game speaks (WAYLAND_DEBUG=1): app id, title, fixed
+//     size, the opaque client area, and at scale 2 a buffer of scale 2 and
+//     twice the size; what weston shows (weston-debug scene-graph, and a
+//     picture from weston-screenshooter); exit status 0 on SIGTERM.
+//   input: weston's X11 backend on an Xvfb of its own, which has a seat; an
+//     XTest click on Start and the key P reach the game.
+//   wayland_weston headless 1|2 | input   PATH-TO-ZELVIK [PICTURE-FOLDER]
+
+#include "XHarness.h"
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace xharness;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* Title = "Hobrenne ~ Quenlar";
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs a command to its end (at most seconds) and returns what it printed.
+std::string Output(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& cwd,
+                   double seconds)
+{
+    const std::string out = cwd + "/command.out";
+    Child child;
+    const std::string here = fs::current_path();
+    fs::current_path(cwd);
+    Start(child, argv, env, out.c_str());
+    fs::current_path(here);
+    if (child.Wait(seconds) == -1)
+        child.Stop();
+    return Slurp(out);
+}
+
+struct Session {
+    std::string runtime, home, socket, log, ini;
+    std::vector<std::string> Env() const
+    {
+        return {"XDG_RUNTIME_DIR=" + runtime, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache",
+                "XDG_STATE_HOME=" + home + "/state"};
+    }
+};
+
+Session NewSession(const char* name)
+{
+    Session s;
+    s.runtime = PrivateFolder("zelvik-wl-runtime");
+    s.home = PrivateFolder("zelvik-wl-home");
+    s.socket = std::string("zelvik-") + name;
+    s.log = s.home + "/weston.log";
+    s.ini = s.home + "/weston.ini";
+    // No animations: a window shows at once and stays where it is put.
+    std::ofstream(s.ini) << "[core]\nidle-time=0\n[shell]\nanimation=none\nclose-animation=none\n"
+                            "startup-animation=none\nfocus-animation=none\n";
+    return s;
+}
+
+bool StartWeston(Child& weston, const Session& s, const std::vector<std::string>& backend,
+                 const std::vector<std::string>& extraEnv = {})
+{
+    std::vector<std::string> argv = {"weston", "--socket=" + s.socket, "--config=" + s.ini, "--idle-time=0",
+                                     "--debug"};
+    argv.insert(argv.end(), backend.begin(), backend.end());
+    auto env = s.Env();
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    Start(weston, argv, env, s.log.c_str());
+    const bool up = weston.pid > 0 && WaitFor([&] { return fs::exists(s.runtime + "/" + s.socket); }, 20);
+    Check(up, "weston starts and opens its socket");
+    if (!up)
+        std::printf("%s", Slurp(s.log).c_str());
+    return up;
+}
+
+void StartGameOnWayland(Child& game, const char* path, const Session& s, const std::string& protocolLog)
+{
+    auto env = s.Env();
+    env.push_back("WAYLAND_DISPLAY=" + s.socket);
+    env.push_back("WAYLAND_DEBUG=1");
+    env.push_back("LC_ALL=C.UTF-8");
+    // The game itself picks Wayland: no platform is chosen for it here.
+    game.pid = fork();
+    if (game.pid == 0) {
+        unsetenv("QT_QPA_PLATFORM");
+        unsetenv("DISPLAY");
+        for (const std::string& e : env)
+            putenv(strdup(e.c_str()));
+        if (!freopen(protocolLog.c_str(), "w", stderr))
+            _exit(126);
+        execl(path, path, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+}
+
+std::string SceneGraph(const Session& s)
+{
+    auto env = s.Env();
+    env.push_back("WAYLAND_DISPLAY=" + s.socket);
+    return Output({"weston-debug", "scene-graph"}, env, s.home, 5);
+}
+
+// The game's view in the scene graph: its opaque area, or an empty match.
+std::smatch GameView(const std::string& graph)
+{
+    static const std::regex view(
+        "top-level window 'Hobrenne ~ Quenlar' of org\\.zelvik\\.Zelvik[^\\n]*\\n\\s*position: \\((-?\\d+), (-?\\d+)\\) "
+        "-> \\((-?\\d+), (-?\\d+)\\)\\n\\s*\\[opaque: \\((-?\\d+), (-?\\d+)\\) -> \\((-?\\d+), (-?\\d+)\\)\\]");
+    std::smatch m;
+    std::regex_search(graph, m, view);
+    return m;
+}
+
+bool Has(const std::string& log, const std::string& pattern)
+{
+    return std::regex_search(log, std::regex(pattern));
+}
+
+int Headless(const char* game, int scale, const std::string& pictures)
+{
+    const std::string tag = "scale " + std::to_string(scale) + ": ";
+    Session s = NewSession(("headless-" + std::to_string(scale)).c_str());
+    Child weston, zelvik;
+    if (!StartWeston(weston, s,
+                     {"--backend=headless-backend.so", "--use-pixman", "--width=1280", "--height=1024",
+                      "--scale=" + std::to_string(scale)}))
+        return Summary();
+    const std::string protocol = s.home + "/protocol.log";
+    StartGameOnWayland(zelvik, game, s, protocol);
+
+    std::string graph;
+    const bool shown = WaitFor([&] { return !GameView(graph = SceneGraph(s)).empty(); }, 20);
+    Check(shown, tag + "weston shows the game's top-level window, titled and with its app id");
+    if (!shown)
+        std::printf("%s\n%s", graph.c_str(), Slurp(protocol).substr(0, 4000).c_str());
+    const std::smatch view = GameView(graph);
+    if (!view.empty()) {
+        const int w = std::stoi(view[7]) - std::stoi(view[5]), h = std::stoi(view[8]) - std::stoi(view[6]);
+        Check(w == 561 && h == 361, tag + "weston sees an opaque client area of " + std::to_string(w) + " x " +
+                                        std::to_string(h));
+    }
+
+    const std::string log = Slurp(protocol);
+    Check(Has(log, R"(set_app_id\("org\.zelvik\.Zelvik"\))"), tag + "app id org.zelvik.Zelvik");
+    Check(Has(log, std::string(R"(set_title\(")") + Title + R"("\))"), tag + "title \"" + Title + "\"");
+    Check(Has(log, R"(set_min_size\(561, 361\))") && Has(log, R"(set_max_size\(561, 361\))"),
+          tag + "minimum and maximum size are both 561 x 361");
+    Check(Has(log, R"(wl_region@\d+\.add\(\d+, \d+, 561, 361\)\s*\n.*set_opaque_region)"),
+          tag + "the opaque region is the 561 x 361 client area");
+    std::smatch geometry;
+    std::regex_search(log, geometry, std::regex(R"(set_window_geometry\(\d+, \d+, (\d+), (\d+)\))"));
+    if (scale == 2) {
+        Check(Has(log, R"(set_buffer_scale\(2\))"), tag + "buffer scale 2");
+        const bool doubled = !geometry.empty() &&
+                             Has(log, "create_buffer\\(new id wl_buffer@\\d+, \\d+, " +
+                                          std::to_string(2 * std::stoi(geometry[1])) + ", " +
+                                          std::to_string(2 * std::stoi(geometry[2])) + ",");
+        Check(doubled, tag + "buffers twice the window's size");
+    }
+
+    // A picture of what weston shows, for a person to look at.
+    auto env = s.Env();
+    env.push_back("WAYLAND_DISPLAY=" + s.socket);
+    Output({"weston-screenshooter"}, env, s.home, 10);
+    fs::path shot;
+    for (const auto& entry : fs::directory_iterator(s.home))
+        if (entry.path().extension() == ".png")
+            shot = entry.path();
+    Check(!shot.empty() && fs::file_size(shot) > 1000, tag + "weston-screenshooter takes a picture of the screen");
+    if (!shot.empty() && !pictures.empty())
+        fs::copy_file(shot, pictures + "/weston-scale" + std::to_string(scale) + ".png",
+                      fs::copy_options::overwrite_existing);
+
+    kill(zelvik.pid, SIGTERM);
+    const int status = zelvik.Wait(10);
+    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, tag + "SIGTERM ends the game with exit status 0");
+    weston.Stop();
+    return Summary();
+}
+
+// Moves weston's pointer to (x, y) of its output. Weston's X11 backend takes
+// the X pointer's moves as relative, so it goes to the corner first.
+void PointerTo(Display* d, int x, int y)
+{
+    for (int i = 0; i < 30; ++i) {
+        XTestFakeRelativeMotionEvent(d, -100, -100, CurrentTime);
+        XFlush(d);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int moved = 0; moved < std::max(x, y);) {
+        const int step = std::min(50, std::max(x, y) - moved);
+        XTestFakeRelativeMotionEvent(d, moved < x ? std::min(step, x - moved) : 0, moved < y ? std::min(step, y - moved) : 0,
+                                     CurrentTime);
+        XFlush(d);
+        moved += step;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+int Input(const char* game)
+{
+    Child xvfb, weston, zelvik;
+    std::string display;
+    Display* d = StartXvfb(xvfb, display);
+    Check(d != nullptr, "Xvfb starts and answers");
+    if (!d)
+        return Summary();
+    Session s = NewSession("x11");
+    if (!StartWeston(weston, s, {"--backend=x11-backend.so", "--use-pixman", "--width=1024", "--height=768"},
+                     {"DISPLAY=" + display}))
+        return Summary();
+    // Weston's output is the one top-level window on this X server.
+    Window output = 0;
+    WaitFor([&] {
+        const auto windows = OtherWindows(d, 0);
+        output = windows.empty() ? 0 : windows.front();
+        return output != 0;
+    }, 10);
+    Check(output != 0, "weston's output window is on the X server");
+    const std::string protocol = s.home + "/protocol.log";
+    StartGameOnWayland(zelvik, game, s, protocol);
+    std::smatch view;
+    std::string graph;
+    WaitFor([&] { return !(view = GameView(graph = SceneGraph(s))).empty(); }, 20);
+    Check(!view.empty() && output, "weston shows the game's window");
+    if (view.empty() || !output)
+        return Summary();
+    const int left = std::stoi(view[5]), top = std::stoi(view[6]);
+
+    XSetInputFocus(d, output, RevertToParent, CurrentTime);
+    const unsigned long teal = 0x008080, yellow = 0xFFFF00, black = 0x000000;
+    Check(WaitFor([&] { return Pixel(d, output, left + 60, top + 100) == yellow; }, 10), "the instructions show");
+    // Start: the side panel's 28, 16 in the window, 85 x 29.
+    PointerTo(d, left + 420 + 28 + 40, top + 16 + 14);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    Check(WaitFor([&] { return Pixel(d, output, left + 195, top + 165) == teal &&
+                               Pixel(d, output, left + 60, top + 100) != yellow; }, 5),
+          "a click on Start starts level 1");
+    Key(d, XK_p);
+    Check(WaitFor([&] { return Pixel(d, output, left + 10, top + 60) == black; }, 5),
+          "the key P reaches the game and pauses it");
+
+    // Qt's title bar draws a maximise button (18 x 18, 49 pixels from the
+    // frame's right edge, 6 from its top); pressed, the window stays as it is
+    // and the window's state goes back to normal at once.
+    const int frameLeft = std::stoi(view[1]), frameTop = std::stoi(view[2]), frameRight = std::stoi(view[3]);
+    PointerTo(d, frameRight - 49 + 9, frameTop + 6 + 9);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const std::string log = Slurp(protocol);
+    const bool asked = Has(log, R"(set_maximized\(\))");
+    const std::smatch after = GameView(SceneGraph(s));
+    Check(!after.empty() && std::stoi(after[1]) == frameLeft && std::stoi(after[2]) == frameTop &&
+              std::stoi(after[7]) - std::stoi(after[5]) == 561 && std::stoi(after[8]) - std::stoi(after[6]) == 361 &&
+              (!asked || Has(log, R"(set_maximized\(\)[\s\S]*unset_maximized\(\))")),
+          std::string("maximise leaves the window as it is") + (asked ? " (asked, and undone at once)" : ""));
+
+    kill(zelvik.pid, SIGTERM);
+    const int status = zelvik.Wait(10);
+    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "SIGTERM ends the game with exit status 0");
+    weston.Stop();
+    XCloseDisplay(d);
+    xvfb.Stop();
+    return Summary();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Each run in a D-Bus session of its own.
+    if (argc >= 2 && std::strcmp(argv[1], "--in-session") == 0) {
+        const std::string mode = argv[2];
+        if (mode == "headless")
+            return Headless(argv[4], std::atoi(argv[3]), argc > 5 ? argv[5] : "");
+        return Input(argv[3]);
+    }
+    const bool headless = argc >= 4 && std::strcmp(argv[1], "headless") == 0;
+    if (!headless && !(argc >= 3 && std::strcmp(argv[1], "input") == 0)) {
+        std::fprintf(stderr, "usage: wayland_weston headless 1|2 PATH-TO-ZELVIK [PICTURE-FOLDER] | input PATH-TO-ZELVIK\n");
+        return 2;
+    }
+    for (const char* program : {"dbus-run-session", "weston", "weston-debug", "weston-screenshooter"})
+        if (!OnPath(program)) {
+            Check(false, std::string(program) + " is installed (scripts/install-deps installs it)");
+            return Summary();
+        }
+    std::vector<std::string> inner = {"dbus-run-session", "--", argv[0], "--in-session"};
+    for (int i = 1; i < argc; ++i)
+        inner.push_back(argv[i]);
+    Child session;
+    Start(session, inner, {"GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1"});
+    const int status = session.Wait(240);
+    if (status == -1)
+        session.Stop();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
