@@ -1,9 +1,14 @@
 // What a screen reader reads: every windowed control's name and role, and the
-// play field's description following the state of play.
+// play field's description following the state of play. Drawn controls get
+// their stand-ins only once an assistive tool listens, and a diagonal ball
+// step, which moves the ball twice, moves its stand-in once. (What a screen
+// reader finds over the bus is checked by atspi_check.)
 
 #include "TestMain.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QImage>
 #include <QWidget>
 
 class AccessibilityTest : public QObject {
@@ -34,7 +39,7 @@ private slots:
         QTest::newRow("Right") << "RightButton" << "Right" << button;
         QTest::newRow("Next Level") << "NextButton" << "Next Level?" << button;
         QTest::newRow("score") << "ScoreBox" << "Score" << text;
-        QTest::newRow("time") << "TimeBox" << "Time left" << text;
+        QTest::newRow("time") << "TimeBox" << "Time Left" << text;
         QTest::newRow("level") << "LevelBox" << "Level" << text;
         QTest::newRow("instructions") << "InstructBox" << "Instructions" << text;
         QTest::newRow("side panel") << "MainPanel" << "Side panel" << group;
@@ -51,6 +56,48 @@ private slots:
         QVERIFY(face);
         QCOMPARE(face->text(QAccessible::Name), name);
         QCOMPARE(int(face->role()), role);
+    }
+
+    void standInsOnlyWhileAToolListens()
+    {
+        QVERIFY(!QAccessible::isActive());
+        QVERIFY(!ZELVIKForm->Ball->StandIn() && !ZELVIKForm->ScoreLabel->StandIn() && !ZELVIKForm->Announcer());
+        QAccessible::setActive(true);
+        QVERIFY(ZELVIKForm->Ball->StandIn() && ZELVIKForm->ScoreLabel->StandIn() && ZELVIKForm->Announcer());
+        QAccessible::setActive(false);
+    }
+
+    // Stand-ins draw nothing: the window looks the same with them, in play
+    // and with messages showing.
+    void standInsChangeNothingSeen()
+    {
+        auto* f = ZELVIKForm;
+        f->RestartButton->Click();
+        BallSteps(2);
+        GameWon();
+        QCoreApplication::processEvents();
+        const QImage without = Grab();
+        QAccessible::setActive(true);
+        QCoreApplication::processEvents();
+        QVERIFY(f->WinLabel->StandIn() && f->WinLabel->StandIn()->isVisible());
+        const QImage with = Grab();
+        QAccessible::setActive(false);
+        QCOMPARE(with, without);
+    }
+
+    // The ball's two moves of a diagonal step reach its stand-in as one, after
+    // the handler.
+    void diagonalStepMovesTheStandInOnce()
+    {
+        QAccessible::setActive(true);
+        ZELVIKForm->CheatButton->Click();
+        QCoreApplication::processEvents();
+        QWidget* standIn = ZELVIKForm->Ball->StandIn();
+        BallSteps(1);
+        QCOMPARE(standIn->geometry(), QRect(180, 151, 30, 29));
+        QCoreApplication::processEvents();
+        QCOMPARE(standIn->geometry(), QRect(210, 181, 30, 29));
+        QAccessible::setActive(false);
     }
 
     void playFieldFollowsTheGame()

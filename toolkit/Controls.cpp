@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include "Accessible.h"
 #include "Forms.h"
 #include "QtBridge.h"
 
@@ -221,9 +222,72 @@ void TControl::Changed(bool) {}
 
 // --- TGraphicControl
 
-void TGraphicControl::Changed(bool)
+TGraphicControl::~TGraphicControl()
+{
+    DropStandIn();
+}
+
+void TGraphicControl::Changed(bool geometry)
 {
     Invalidate();
+    if (!standIn_)
+        return;
+    // A ball step may move it twice (down, then across): its stand-in moves
+    // once, after the handler, so a tool hears of one move.
+    if (geometry && !placePending_) {
+        placePending_ = true;
+        QMetaObject::invokeMethod(
+            standIn_,
+            [this] {
+                placePending_ = false;
+                if (standIn_->geometry() != QRect(left_, top_, width_, height_)) {
+                    standIn_->setGeometry(left_, top_, width_, height_);
+                    PlaceChanged();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    if (standIn_->isHidden() == visible_) {
+        standIn_->setVisible(visible_);
+        // A shape that is hidden leaves the tree, and comes back when shown.
+        if (dynamic_cast<StandInWidget*>(standIn_)) {
+            QAccessibleEvent event(standIn_, visible_ ? QAccessible::ObjectCreated : QAccessible::ObjectDestroyed);
+            QAccessible::updateAccessibility(&event);
+        }
+        if (visible_)
+            StandInShown();
+    }
+}
+
+void TGraphicControl::ParentChanged()
+{
+    if (standIn_) {
+        DropStandIn();
+        CreateStandIn();
+    }
+}
+
+void TGraphicControl::CreateStandIn()
+{
+    if (standIn_ || !parent_)
+        return;
+    standIn_ = NewStandIn(parent_->Widget());
+    standIn_->setGeometry(left_, top_, width_, height_);
+    standIn_->setVisible(visible_);
+}
+
+void TGraphicControl::DropStandIn()
+{
+    delete standIn_;
+    standIn_ = nullptr;
+}
+
+void TGraphicControl::PlaceChanged()
+{
+    if (!standIn_)
+        return;
+    QAccessibleEvent event(standIn_, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void TGraphicControl::Invalidate()
@@ -248,6 +312,8 @@ TLabel::~TLabel() = default;
 void TLabel::SetCaption(const String& caption)
 {
     caption_ = caption;
+    if (auto* standIn = static_cast<QLabel*>(StandIn()))
+        standIn->setText(ToQString(caption_));
     AdjustSize();
     Invalidate();
 }
@@ -262,6 +328,22 @@ void TLabel::SetColor(TColor color)
 TColor TLabel::Color() const
 {
     return parentColor_ && parent_ ? parent_->GetColor() : color_;
+}
+
+QWidget* TLabel::NewStandIn(QWidget* parent)
+{
+    auto* label = new StandInLabel(parent);
+    label->setText(ToQString(caption_));
+    if (FocusControl)
+        label->setBuddy(FocusControl->Widget());
+    return label;
+}
+
+void TLabel::StandInShown()
+{
+    if (AnnounceWhenShown)
+        if (TForm* form = ParentForm())
+            form->QueueAnnouncement(this);
 }
 
 void TLabel::AdjustSize()
@@ -300,6 +382,11 @@ struct TShape::Drawn {
 };
 
 TShape::TShape(TComponent* AOwner) : TGraphicControl(AOwner) {}
+
+QWidget* TShape::NewStandIn(QWidget* parent)
+{
+    return new StandInWidget(parent, this, QAccessible::Graphic);
+}
 
 TShape::~TShape() = default;
 
@@ -369,6 +456,8 @@ TWinControl::TWinControl(TComponent* AOwner, QWidget* widget) : TControl(AOwner)
 TWinControl::~TWinControl()
 {
     for (TControl* child : controls_) {
+        if (auto* graphic = dynamic_cast<TGraphicControl*>(child))
+            graphic->DropStandIn();
         child->parent_ = nullptr;
         if (auto* windowed = dynamic_cast<TWinControl*>(child))
             windowed->widget_->setParent(nullptr);

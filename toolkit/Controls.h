@@ -7,6 +7,7 @@ class QPainter;
 class QRect;
 class QPixmap;
 
+#include <functional>
 #include <memory>
 
 namespace toolkit {
@@ -73,14 +74,34 @@ protected:
 class TGraphicControl : public TControl {
 public:
     using TControl::TControl;
+    ~TGraphicControl() override;
     virtual void Paint(QPainter& painter) = 0;
+
+    // What assistive tools call it and say of it (a label's name is its
+    // caption); the description is asked for only when a tool reads it.
+    String AccessibleName;
+    std::function<String()> AccessibleDescription;
+    // Assistive tools see a drawn control through a stand-in: a widget in its
+    // place that draws nothing and takes no input, made only once a tool is
+    // listening. Null until then.
+    QWidget* StandIn() const { return standIn_; }
+    void CreateStandIn();
+    // What a tool is told when the control has moved: its description.
+    void PlaceChanged();
 
 protected:
     void Changed(bool geometry) override;
+    void ParentChanged() override;
     void Invalidate();
+    virtual QWidget* NewStandIn(QWidget* parent) = 0;
+    virtual void StandInShown() {}
 
 private:
+    friend class TWinControl;
+    void DropStandIn();
     int paintedLeft_ = 0, paintedTop_ = 0, paintedWidth_ = 0, paintedHeight_ = 0;
+    QWidget* standIn_ = nullptr;
+    bool placePending_ = false;
 };
 
 class TLabel : public TGraphicControl {
@@ -95,8 +116,15 @@ public:
     TColor Color() const;
     void Paint(QPainter& painter) override;
 
+    // The control the caption names, for assistive tools.
+    TWinControl* FocusControl = nullptr;
+    // A message whose appearance assistive tools announce.
+    bool AnnounceWhenShown = false;
+
 protected:
     void FontChanged() override { AdjustSize(); }
+    QWidget* NewStandIn(QWidget* parent) override;
+    void StandInShown() override;
 
 private:
     void AdjustSize();
@@ -118,6 +146,9 @@ public:
     TBrush Brush;
     TPen Pen;
     void Paint(QPainter& painter) override;
+
+protected:
+    QWidget* NewStandIn(QWidget* parent) override;
 
 private:
     void Draw(QPainter& painter) const;

@@ -1,9 +1,10 @@
 #include "Forms.h"
 
+#include "Accessible.h"
 #include "Desktop.h"
 #include "QtBridge.h"
 
-#include <QAccessibleWidget>
+#include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -74,12 +76,76 @@ void TForm::Show()
     // Task bars and window lists name the program by its title.
     widget_->setWindowIconText(ToQString(Application->Title));
     visible_ = true;
+    if (QAccessible::isActive())
+        CreateStandIns();
     widget_->show();
     if (!ActiveControl()) {
         const auto chain = TabChain();
         if (!chain.empty())
             SetActiveControl(chain.front());
     }
+}
+
+void TForm::CreateStandIns()
+{
+    if (!announcer_) {
+        announcer_ = new StandInWidget(widget_, nullptr, QAccessible::Notification);
+        announcer_->hide();
+    }
+    // Each parent's drawn controls in creation order, all below its windowed
+    // controls, as they are drawn.
+    std::function<void(TWinControl*)> give = [&give](TWinControl* parent) {
+        std::vector<TGraphicControl*> drawn;
+        for (TControl* c : parent->Controls()) {
+            if (auto* graphic = dynamic_cast<TGraphicControl*>(c))
+                drawn.push_back(graphic);
+            else if (auto* windowed = dynamic_cast<TWinControl*>(c))
+                give(windowed);
+        }
+        for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+            (*it)->CreateStandIn();
+            (*it)->StandIn()->lower();
+        }
+    };
+    give(this);
+    announcer_->lower();
+}
+
+void TForm::QueueAnnouncement(TLabel* label)
+{
+    if (std::find(announced_.begin(), announced_.end(), label) == announced_.end())
+        announced_.push_back(label);
+}
+
+void TForm::AfterEvent()
+{
+    if (announcer_) {
+        // The messages a handler showed, in the order it showed them, are one
+        // announcement: the announcer shows again with them as its name. It
+        // hides once no message shows.
+        QString text;
+        QRect area;
+        for (TLabel* label : announced_)
+            if (label->Showing()) {
+                text += (text.isEmpty() ? "" : " ") + ToQString(label->Caption());
+                area |= QRect(label->Left(), label->Top(), label->Width(), label->Height());
+            }
+        announced_.clear();
+        if (!text.isEmpty()) {
+            announcer_->hide();
+            announcer_->setAccessibleName(text);
+            announcer_->setGeometry(area);
+            announcer_->show();
+        } else if (announcer_->isVisible()) {
+            bool anyShowing = false;
+            for (TControl* c : Controls())
+                if (auto* label = dynamic_cast<TLabel*>(c); label && label->AnnounceWhenShown && label->Showing())
+                    anyShowing = true;
+            if (!anyShowing)
+                announcer_->hide();
+        }
+    }
+    EventHandled();
 }
 
 TWinControl* TForm::ActiveControl() const
@@ -183,15 +249,6 @@ protected:
     }
 };
 
-// Windows and panels read as what they are: a window and a group of controls.
-QAccessibleInterface* SurfaceAccessible(const QString&, QObject* object)
-{
-    auto* surface = dynamic_cast<SurfaceWidget*>(object);
-    if (!surface)
-        return nullptr;
-    return new QAccessibleWidget(surface, surface->isWindow() ? QAccessible::Window : QAccessible::Grouping);
-}
-
 // SIGTERM and SIGINT end the program as closing its window does: the handler
 // only writes a byte, which the event loop reads and answers by quitting.
 int signalPipe[2] = {-1, -1};
@@ -258,7 +315,7 @@ TApplication::TApplication(int& argc, char** argv)
     // StartupWMClass.
     QCoreApplication::setApplicationName(ToQString(Title));
     qt_->installEventFilter(keyRouter_.get());
-    QAccessible::installFactory(SurfaceAccessible);
+    InstallAccessibility();
     signalWatch_ = WatchSignals();
 }
 
@@ -317,7 +374,7 @@ void TApplication::Dispatch(const TNotifyEvent& handler, TObject* sender)
     }
     if (auto* component = dynamic_cast<TComponent*>(sender))
         if (auto* form = dynamic_cast<TForm*>(component->Owner()))
-            form->EventHandled();
+            form->AfterEvent();
 }
 
 String TApplication::ErrorText(const String& message)

@@ -50,9 +50,19 @@ public:
     // Called after every event handler, to bring what assistive tools read up
     // to date.
     virtual void EventHandled() {}
+    // After every event handler: the messages it showed are announced to
+    // assistive tools, then EventHandled.
+    void AfterEvent();
+    void QueueAnnouncement(TLabel* label);
+    // Gives every drawn control its stand-in for assistive tools, and the
+    // window the object that announces messages.
+    void CreateStandIns();
+    QWidget* Announcer() const { return announcer_; }
 
 private:
     String caption_;
+    QWidget* announcer_ = nullptr;
+    std::vector<TLabel*> announced_;
 };
 
 class TApplication : public TComponent {

@@ -54,6 +54,14 @@ TEdit* Box(TZELVIKForm* form, const char* name, int left, int top, int width, in
     return edit;
 }
 
+// The grid cell, counted from 1, that holds the middle of a shape.
+String CellOf(const TShape* shape)
+{
+    const int column = (shape->Left() + shape->Width() / 2) / 30 + 1;
+    const int row = (shape->Top() + shape->Height() / 2) / 30 + 1;
+    return "column " + std::to_string(column) + ", row " + std::to_string(row);
+}
+
 const std::vector<String> Instructions = {
     "                                           LEVELS 1, 2 AND 3",
     "Using the four directional buttons (or keyboard shortcuts) you need to make ",
@@ -163,7 +171,20 @@ TZELVIKForm::TZELVIKForm(TComponent* AOwner) : TForm(AOwner)
     MainPanel->SetAccessibleName("Side panel");
     MovePanel->SetAccessibleName("Direction buttons");
     ScoreBox->SetAccessibleName("Score");
-    TimeBox->SetAccessibleName("Time left");
+    TimeBox->SetAccessibleName("Time Left");
+    ScoreLabel->FocusControl = ScoreBox;
+    TimerLabel->FocusControl = TimeBox;
+    for (TLabel* message : {LoseLabel, OverLabel, PauseLabel, WinLabel, NoMoreLabel, TrickyLabel, FasterLabel})
+        message->AnnounceWhenShown = true;
+    const std::pair<TShape*, const char*> shapes[] = {{Ball, "Ball"},
+                                                      {TLShape, "Top-left target"},
+                                                      {BLShape, "Bottom-left target"},
+                                                      {R1Shape, "First inner target"},
+                                                      {R2Shape, "Second inner target"}};
+    for (const auto& [shape, name] : shapes) {
+        shape->AccessibleName = name;
+        shape->AccessibleDescription = [shape] { return CellOf(shape); };
+    }
     LevelBox->SetAccessibleName("Level");
     InstructBox->SetAccessibleName("Instructions");
     EventHandled();

@@ -1,0 +1,308 @@
+#!/usr/bin/python3
+"""What a screen reader finds: the real game on its own Xvfb, read over the real
+accessibility bus with pyatspi, in a D-Bus session of its own with private HOME,
+XDG_RUNTIME_DIR and in-memory settings, so nothing persists. Checks names,
+roles, relations, extents, states and hit tests, presses buttons through the
+Action interface, types through the EditableText interface, and follows the
+events of a whole game: start, a win, a loss and a pause.
+
+    atspi_check.py PATH-TO-ZELVIK
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+PASSES, FAILURES = [], []
+
+
+def check(ok, what):
+    print(("PASS: " if ok else "FAIL: ") + what, flush=True)
+    (PASSES if ok else FAILURES).append(what)
+
+
+def outer(game):
+    for program in ("dbus-run-session", "/usr/libexec/at-spi-bus-launcher", "gdbus", "Xvfb"):
+        if not shutil.which(program):
+            check(False, f"{program} is installed (scripts/install-deps installs it)")
+            return 1
+    home = tempfile.mkdtemp(prefix="zelvik-atspi-home-")
+    runtime = tempfile.mkdtemp(prefix="zelvik-atspi-runtime-")
+    os.chmod(runtime, 0o700)
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+                                                            "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS")}
+    env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",
+               XDG_CACHE_HOME=home + "/cache", XDG_STATE_HOME=home + "/state", GSETTINGS_BACKEND="memory")
+    try:
+        return subprocess.run(["dbus-run-session", "--", sys.executable, __file__, "--in-session", game],
+                              env=env, timeout=240).returncode
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+        shutil.rmtree(runtime, ignore_errors=True)
+
+
+class Children:
+    """Processes started here, stopped by their PID when the test ends."""
+
+    def __init__(self):
+        self.procs = []
+
+    def start(self, argv, **kw):
+        p = subprocess.Popen(argv, **kw)
+        self.procs.append(p)
+        return p
+
+    def stop(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
+
+def inner(game):
+    children = Children()
+    try:
+        return run(game, children)
+    finally:
+        children.stop()
+
+
+def run(game, children):
+    # The accessibility bus, switched on as a screen reader does.
+    children.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    enable = ["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus", "--method",
+              "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"]
+    for _ in range(100):
+        if subprocess.run(enable, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+            break
+        time.sleep(0.1)
+    else:
+        check(False, "the accessibility bus starts and can be switched on")
+        return 1
+
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import GLib
+    import pyatspi
+
+    read, write = os.pipe()
+    children.start(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                   pass_fds=(write,))
+    os.close(write)
+    display = ":" + os.read(read, 100).decode().strip()
+    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8")
+    zelvik = children.start([game], env=env)
+
+    events = []
+    listened = ["object:state-changed:showing", "object:property-change:accessible-description",
+                "object:property-change:accessible-name", "object:bounds-changed", "object:children-changed"]
+
+    def on_event(e):
+        try:
+            events.append((e.type, e.source.name, e.source.getRoleName(), e.detail1, e.any_data))
+        except Exception:  # an object gone by the time it is read
+            events.append((e.type, None, None, e.detail1, None))
+
+    pyatspi.Registry.registerEventListener(on_event, *listened)
+    context = GLib.MainContext.default()
+
+    def pump(seconds):
+        end = time.time() + seconds
+        while time.time() < end:
+            while context.iteration(False):
+                pass
+            time.sleep(0.01)
+
+    def wait_for(condition, seconds):
+        end = time.time() + seconds
+        while time.time() < end:
+            pump(0.05)
+            if condition():
+                return True
+        return condition()
+
+    def find_app():
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.name == "Zelvik":
+                return app
+        return None
+
+    app = None
+    check(wait_for(lambda: (find_app() is not None), 20), "the game is on the accessibility bus as \"Zelvik\"")
+    app = find_app()
+    if app is None:
+        return 1
+    frame = app.getChildAtIndex(0)
+    check(frame.getRoleName() == "frame" and frame.name == "Hobrenne ~ Quenlar", "its window is a frame, named by its title")
+
+    def descendants(o):
+        for i in range(o.childCount):
+            c = o.getChildAtIndex(i)
+            if c is not None:
+                yield c
+                yield from descendants(c)
+
+    def find(name, role=None):
+        for o in descendants(frame):
+            if o.name == name and (role is None or o.getRoleName() == role):
+                return o
+        return None
+
+    def extents(o):
+        e = o.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return (e.x, e.y, e.width, e.height)
+
+    def showing(o):
+        return o.getState().contains(pyatspi.STATE_SHOWING)
+
+    origin = extents(frame)[:2]
+
+    def at(o):
+        x, y, w, h = extents(o)
+        return (x - origin[0], y - origin[1], w, h)
+
+    # Every label of the layout: role label, its caption as its name, its
+    # place as its extents while it shows.
+    labels = [("Oooooops You Lost   Ha Ha Ha", 80, 84, 225, 20), ("GAME OVER", 144, 112, 98, 20),
+              ("Game Paused Press P or Pause button to continue", 28, 196, 360, 20),
+              ("Yipeeeeeeeee You Won - I am impressed!!!", 44, 76, 307, 20),
+              ("Sorry there are no more levels", 96, 236, 210, 20),
+              ("Now things are going to get a bit tricky!!", 68, 144, 275, 20),
+              ("We're gonna get faster", 120, 144, 162, 20),
+              ("Score", 420 + 44, 252, 28, 13), ("Time Left", 420 + 28, 292, 44, 13)]
+
+    def label_in_place(caption, left, top, width, height):
+        o = find(caption, "label")
+        if o is None or not showing(o):
+            return False
+        x, y, w, h = at(o)
+        return (x, y, h) == (left, top, height) and abs(w - width) <= 2
+
+    for caption, *_ in labels:
+        o = find(caption, "label")
+        check(o is not None, f"label \"{caption}\" is an object with role label")
+        if o is not None and caption not in ("Score", "Time Left"):
+            check(not showing(o), f"label \"{caption}\" is not showing before play")
+    for caption, *place in labels[7:]:
+        check(label_in_place(caption, *place), f"label \"{caption}\" shows at its place {tuple(place)}")
+
+    # The score and time boxes are labelled by their labels and named as they read.
+    for box, label in (("Score", "Score"), ("Time Left", "Time Left")):
+        o = find(box, "text")
+        targets = []
+        if o is not None:
+            for r in o.getRelationSet():
+                if r.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+                    targets += [r.getTarget(i) for i in range(r.getNTargets())]
+        check(o is not None and any(t.name == label and t.getRoleName() == "label" for t in targets),
+              f"the box \"{box}\" is labelled by the label \"{label}\"")
+
+    # The play field: the ball and the markers are images with a name, a place
+    # on the grid, and extents.
+    shapes = [("Ball", 180, 151, 30, 29, "column 7, row 6"), ("Top-left target", 4, 4, 24, 24, "column 1, row 1"),
+              ("Bottom-left target", 4, 332, 24, 24, "column 1, row 12"),
+              ("First inner target", 94, 95, 24, 24, "column 4, row 4"),
+              ("Second inner target", 394, 245, 24, 24, "column 14, row 9")]
+    for name, left, top, width, height, cell in shapes:
+        o = find(name, "image")
+        check(o is not None and at(o) == (left, top, width, height) and o.description == cell,
+              f"\"{name}\" is an image at {left}, {top}, {width} x {height}, described as \"{cell}\"")
+
+    def press(name):
+        o = find(name, "push button")
+        action = o.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        action.doAction(names.index("Press") if "Press" in names else 0)
+
+    def type_into(box, text):
+        find(box, "text").queryEditableText().setTextContents(text)
+
+    # Start, through the Action interface: the instructions go and the ball runs.
+    events.clear()
+    press("Start")
+    check(wait_for(lambda: not showing(find("Instructions", "text")), 5), "Start pressed through Action: the instructions go")
+    ball = find("Ball", "image")
+    check(wait_for(lambda: ball.description == "column 7, row 7", 5), "the ball's description follows it: column 7, row 7")
+    check(wait_for(lambda: at(ball)[:2] == (180, 181), 2), "the ball's extents follow it")
+    # Hit tests find the ball and a marker where they lie.
+    fx, fy = origin
+    hit = frame.queryComponent().getAccessibleAtPoint(fx + 15 + 4, fy + 15 + 4, pyatspi.DESKTOP_COORDS)
+    check(hit is not None and hit.name == "Top-left target", "a hit test on the top-left marker finds it")
+    x, y, w, h = extents(ball)
+    hit = frame.queryComponent().getAccessibleAtPoint(x + w // 2, y + h // 2, pyatspi.DESKTOP_COORDS)
+    check(hit is not None and hit.name == "Ball", "a hit test on the ball finds it")
+    # Each ball step sends at most one event about the ball.
+    events.clear()
+    start_top = at(ball)[1]
+    pump(1.6)
+    steps = (at(ball)[1] - start_top) // 30
+    about_ball = [e for e in events if e[1] == "Ball"]
+    check(steps >= 2 and len(about_ball) <= steps,
+          f"{steps} ball steps sent {len(about_ball)} events about the ball: {sorted(set(e[0] for e in about_ball))}")
+
+    def announced(text, seconds=5):
+        return wait_for(lambda: any(e[0] == "object:state-changed:showing" and e[2] == "notification" and e[3] == 1
+                                    and e[1] == text for e in events), seconds)
+
+    # A win: the score box says 6, the next step wins.
+    events.clear()
+    type_into("Score", "6")
+    win = "Yipeeeeeeeee You Won - I am impressed!!!"
+    check(announced(win + " We're gonna get faster"), "the win is announced as a notification that shows")
+    check(label_in_place(win, 44, 76, 307, 20), "the win message shows at its place")
+    check(any(e[0] == "object:state-changed:showing" and e[1] == win and e[3] == 1 for e in events),
+          "the win label's showing state changes with an event")
+    check(label_in_place("We're gonna get faster", 120, 144, 162, 20), "the faster message shows at its place")
+    check(wait_for(lambda: find("Ball", "image") is None, 2), "the hidden ball leaves the tree")
+
+    # Next Level, then a loss: the time box says 0, the next tick loses.
+    press("Next Level?")
+    check(wait_for(lambda: not showing(find(win, "label")) and find("Ball", "image") is not None, 5),
+          "Next Level: the messages go, the ball is back")
+    events.clear()
+    type_into("Time Left", "0")
+    check(announced("Oooooops You Lost   Ha Ha Ha GAME OVER"), "the loss is announced")
+    check(label_in_place("GAME OVER", 144, 112, 98, 20), "GAME OVER shows at its place")
+
+    # Diagonal steps move the ball down, then across: still one event a step.
+    press("Cheat")
+    check(wait_for(lambda: find("Ball", "image") is not None, 5), "Cheat: the ball is back")
+    ball = find("Ball", "image")
+    events.clear()
+    start_left = at(ball)[0]
+    pump(1.6)
+    steps = abs(at(ball)[0] - start_left) // 30
+    about_ball = [e for e in events if e[1] == "Ball"]
+    check(steps >= 2 and len(about_ball) <= steps, f"{steps} diagonal steps sent {len(about_ball)} events about the ball")
+
+    # A pause during play.
+    press("Start")
+    events.clear()
+    press("Pause")
+    check(announced("Game Paused Press P or Pause button to continue"), "the pause is announced")
+    check(wait_for(lambda: frame.description == "Play field, level 1, paused", 2), "the window's description says paused")
+    press("Pause")
+    check(wait_for(lambda: not showing(find("Game Paused Press P or Pause button to continue", "label")), 2),
+          "Pause again: the pause message stops showing")
+
+    zelvik.terminate()
+    check(zelvik.wait(10) == 0, "SIGTERM ends the game with exit status 0")
+    print(f"{len(PASSES)} passed, {len(FAILURES)} failed")
+    return 1 if FAILURES else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--in-session":
+        sys.exit(inner(sys.argv[2]))
+    if len(sys.argv) != 2:
+        sys.exit("usage: atspi_check.py PATH-TO-ZELVIK")
+    sys.exit(outer(sys.argv[1]))

@@ -1,0 +1,126 @@
+#include "Accessible.h"
+
+#include "Forms.h"
+#include "QtBridge.h"
+
+#include <QAccessibleWidget>
+
+#include <vector>
+
+namespace toolkit {
+
+static void TakeNoInput(QWidget* w)
+{
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    w->setFocusPolicy(Qt::NoFocus);
+}
+
+StandInWidget::StandInWidget(QWidget* parent, TGraphicControl* control, QAccessible::Role role)
+    : QWidget(parent), control(control), role(role)
+{
+    TakeNoInput(this);
+}
+
+StandInLabel::StandInLabel(QWidget* parent) : QLabel(parent)
+{
+    TakeNoInput(this);
+}
+
+namespace {
+
+class StandInAccessible : public QAccessibleWidget {
+public:
+    explicit StandInAccessible(StandInWidget* w) : QAccessibleWidget(w, w->role) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const TGraphicControl* control = static_cast<StandInWidget*>(widget())->control;
+        if (control && t == QAccessible::Name)
+            return ToQString(control->AccessibleName);
+        if (control && t == QAccessible::Description && control->AccessibleDescription)
+            return ToQString(control->AccessibleDescription());
+        return QAccessibleWidget::text(t);
+    }
+};
+
+// Windows read as a window, panels as a group of controls. A drawn shape that
+// is hidden (the ball after play, a target that was hit) is not among their
+// children at all; hidden windowed controls and labels are, as not showing.
+class SurfaceAccessible : public QAccessibleWidget {
+public:
+    explicit SurfaceAccessible(QWidget* w) : QAccessibleWidget(w, w->isWindow() ? QAccessible::Window : QAccessible::Grouping) {}
+
+    int childCount() const override { return static_cast<int>(Children().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const auto children = Children();
+        return index >= 0 && index < static_cast<int>(children.size()) ? children[static_cast<std::size_t>(index)]
+                                                                        : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const auto children = Children();
+        const auto at = std::find(children.begin(), children.end(), child);
+        return at == children.end() ? -1 : static_cast<int>(at - children.begin());
+    }
+    // The topmost showing child at a point of the screen: windowed controls lie
+    // above drawn ones, later ones above earlier ones.
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const auto children = Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if ((*it)->isValid() && !(*it)->state().invisible && (*it)->rect().contains(x, y))
+                return *it;
+        return nullptr;
+    }
+
+private:
+    std::vector<QAccessibleInterface*> Children() const
+    {
+        std::vector<QAccessibleInterface*> out;
+        for (QObject* o : widget()->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (!w || w->isWindow())
+                continue;
+            if (auto* standIn = dynamic_cast<StandInWidget*>(w); standIn && standIn->control && w->isHidden())
+                continue;
+            if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w))
+                out.push_back(face);
+        }
+        return out;
+    }
+};
+
+QAccessibleInterface* Factory(const QString&, QObject* object)
+{
+    if (auto* standIn = dynamic_cast<StandInWidget*>(object))
+        return new StandInAccessible(standIn);
+    if (auto* surface = dynamic_cast<SurfaceWidget*>(object))
+        return new SurfaceAccessible(surface);
+    return nullptr;
+}
+
+// Stand-ins are made when an assistive tool starts listening, not before:
+// without one, accessibility costs nothing.
+class Activation : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override
+    {
+        if (!active || !Application)
+            return;
+        for (TComponent* c : Application->Components())
+            if (auto* form = dynamic_cast<TForm*>(c))
+                form->CreateStandIns();
+    }
+};
+
+} // namespace
+
+void InstallAccessibility()
+{
+    static Activation activation;
+    QAccessible::installFactory(Factory);
+    QAccessible::installActivationObserver(&activation);
+}
+
+} // namespace toolkit
