@@ -287,17 +287,46 @@ void Click(Display* d, Window w, int x, int y)
     XFlush(d);
 }
 
-void RequestClose(Display* d, Window w)
+void SendClientMessage(Display* d, Window target, Window window, const char* type, std::initializer_list<long> data,
+                       long mask)
 {
     XEvent e{};
     e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, type, False);
     e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, NoEventMask, &e);
+    int i = 0;
+    for (long item : data)
+        e.xclient.data.l[i++] = item;
+    XSendEvent(d, target, False, mask, &e);
     XFlush(d);
+}
+
+void RequestClose(Display* d, Window w)
+{
+    SendClientMessage(d, w, w, "WM_PROTOCOLS", {static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False)), CurrentTime},
+                      NoEventMask);
+}
+
+int InPrivateSession(const char* self, const std::vector<std::string>& args)
+{
+    if (!OnPath("dbus-run-session")) {
+        Check(false, "dbus-run-session is installed (scripts/install-deps installs it)");
+        return Summary();
+    }
+    const std::string home = PrivateFolder("zelvik-session-home");
+    std::vector<std::string> argv = {"dbus-run-session", "--", self, "--in-session"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Child session;
+    Start(session, argv,
+          {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data",
+           "XDG_CACHE_HOME=" + home + "/cache", "XDG_STATE_HOME=" + home + "/state",
+           "XDG_RUNTIME_DIR=" + PrivateFolder("zelvik-session-runtime"), "GSETTINGS_BACKEND=memory",
+           "NO_AT_BRIDGE=1"});
+    const int status = session.Wait(240);
+    if (status == -1)
+        session.Stop();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 std::vector<Window> OtherWindows(Display* d, Window w)

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 #include <sys/types.h>
@@ -52,8 +53,15 @@ Window WaitForWindow(Display* d, const char* title, double seconds);
 unsigned long Pixel(Display* d, Window w, int x, int y);
 void Key(Display* d, unsigned long keysym, bool alt = false);
 void Click(Display* d, Window w, int x, int y);
+// Sends a 32-bit client message of this type about window to target.
+void SendClientMessage(Display* d, Window target, Window window, const char* type, std::initializer_list<long> data,
+                       long mask);
 // What a window manager sends when the close box is clicked.
 void RequestClose(Display* d, Window w);
+// Runs self --in-session ARGS... inside a D-Bus session of its own, with
+// private HOME, XDG folders and runtime folder and in-memory settings, so
+// nothing is written into the user's settings; its exit status.
+int InPrivateSession(const char* self, const std::vector<std::string>& args);
 // The top-level windows other than w that are mapped (error boxes).
 std::vector<Window> OtherWindows(Display* d, Window w);
 

@@ -297,7 +297,7 @@ int Input(const char* game)
 
 int main(int argc, char** argv)
 {
-    // Each run in a D-Bus session of its own.
+    // Each run in a D-Bus session of its own, with private folders.
     if (argc >= 2 && std::strcmp(argv[1], "--in-session") == 0) {
         const std::string mode = argv[2];
         if (mode == "headless")
@@ -309,18 +309,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: wayland_weston headless 1|2 PATH-TO-ZELVIK [PICTURE-FOLDER] | input PATH-TO-ZELVIK\n");
         return 2;
     }
-    for (const char* program : {"dbus-run-session", "weston", "weston-debug", "weston-screenshooter"})
+    for (const char* program : {"weston", "weston-debug", "weston-screenshooter"})
         if (!OnPath(program)) {
             Check(false, std::string(program) + " is installed (scripts/install-deps installs it)");
             return Summary();
         }
-    std::vector<std::string> inner = {"dbus-run-session", "--", argv[0], "--in-session"};
-    for (int i = 1; i < argc; ++i)
-        inner.push_back(argv[i]);
-    Child session;
-    Start(session, inner, {"GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1"});
-    const int status = session.Wait(240);
-    if (status == -1)
-        session.Stop();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    return InPrivateSession(argv[0], std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -78,15 +78,9 @@ Frame FrameOf(Display* d, Window w)
 
 void CloseThroughWindowManager(Display* d, Window w)
 {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = CurrentTime;
-    e.xclient.data.l[1] = 2; // from a pager or task bar
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
-    XFlush(d);
+    // Source 2: a pager or task bar asks.
+    SendClientMessage(d, DefaultRootWindow(d), w, "_NET_CLOSE_WINDOW", {CurrentTime, 2},
+                      SubstructureNotifyMask | SubstructureRedirectMask);
 }
 
 int InSession(const std::string& wm, const char* game, const char* desktopEntry)
@@ -200,19 +194,5 @@ int main(int argc, char** argv)
     }
     // A session bus of its own, and settings folders of its own: whatever the
     // window manager or the game would store goes there and goes away.
-    if (!OnPath("dbus-run-session")) {
-        Check(false, "dbus-run-session is installed (scripts/install-deps installs it)");
-        return Summary();
-    }
-    const std::string home = PrivateFolder("zelvik-wm-home");
-    Child session;
-    Start(session, {"dbus-run-session", "--", argv[0], "--in-session", argv[1], argv[2], argv[3]},
-          {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data",
-           "XDG_CACHE_HOME=" + home + "/cache", "XDG_STATE_HOME=" + home + "/state",
-           "XDG_RUNTIME_DIR=" + PrivateFolder("zelvik-wm-runtime"), "GSETTINGS_BACKEND=memory",
-           "NO_AT_BRIDGE=1"});
-    const int status = session.Wait(240);
-    if (status == -1)
-        session.Stop();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    return InPrivateSession(argv[0], {argv[1], argv[2], argv[3]});
 }
