@@ -125,6 +125,7 @@ std::string SceneGraph(const Session& s)
 }
 
 // The game's view in the scene graph: its opaque area, or an empty match.
+// The match points into graph, which must outlive it.
 std::smatch GameView(const std::string& graph)
 {
     static const std::regex view(
@@ -278,7 +279,8 @@ int Input(const char* game)
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     const std::string log = Slurp(protocol);
     const bool asked = Has(log, R"(set_maximized\(\))");
-    const std::smatch after = GameView(SceneGraph(s));
+    const std::string graphAfter = SceneGraph(s);
+    const std::smatch after = GameView(graphAfter);
     Check(!after.empty() && std::stoi(after[1]) == frameLeft && std::stoi(after[2]) == frameTop &&
               std::stoi(after[7]) - std::stoi(after[5]) == 561 && std::stoi(after[8]) - std::stoi(after[6]) == 361 &&
               (!asked || Has(log, R"(set_maximized\(\)[\s\S]*unset_maximized\(\))")),
