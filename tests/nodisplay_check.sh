@@ -15,6 +15,7 @@ cases=(
   "no display at all|env -u DISPLAY -u WAYLAND_DISPLAY|DISPLAY is not set"
   "an X server that is not there|env -u WAYLAND_DISPLAY DISPLAY=:987|\":987\" cannot be opened"
   "a Wayland socket that is not there|env -u DISPLAY WAYLAND_DISPLAY=zelvik-none XDG_RUNTIME_DIR=$tmp|\"zelvik-none\" cannot be reached"
+  "an empty platform variable chooses nothing|env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=|DISPLAY is not set"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name environment named <<<"$c"

@@ -284,7 +284,7 @@ std::unique_ptr<QApplication> StartQt(int& argc, char** argv)
     // A platform chosen by hand is left to Qt. Otherwise, with no display to
     // reach (a plain ssh session, a server that is gone) say so in one line
     // and end, rather than let Qt abort with advice that does not apply.
-    const bool chosen = qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
+    const bool chosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
                         std::any_of(argv + 1, argv + argc, [](const char* a) {
                             return std::strcmp(a, "-platform") == 0 || std::strcmp(a, "--platform") == 0;
                         });
