@@ -278,8 +278,10 @@ void TGraphicControl::CreateStandIn()
 
 void TGraphicControl::DropStandIn()
 {
+    // A move still queued for it goes with it.
     delete standIn_;
     standIn_ = nullptr;
+    placePending_ = false;
 }
 
 void TGraphicControl::PlaceChanged()
