@@ -4,9 +4,11 @@ accessibility bus with pyatspi, in a D-Bus session of its own with private HOME,
 XDG_RUNTIME_DIR and in-memory settings, so nothing persists. Checks names,
 roles, relations, extents, states and hit tests, presses buttons through the
 Action interface, types through the EditableText interface, and follows the
-events of a whole game: start, a win, a loss and a pause.
+events of a whole game: start, a win, a loss and a pause. With --orca, the
+screen reader itself (Orca) runs on the bus instead, and what it says of a
+win, a loss and a pause is read from its debug log.
 
-    atspi_check.py PATH-TO-ZELVIK
+    atspi_check.py [--orca] PATH-TO-ZELVIK
 """
 
 import os
@@ -24,8 +26,8 @@ def check(ok, what):
     (PASSES if ok else FAILURES).append(what)
 
 
-def outer(game):
-    for program in ("dbus-run-session", "/usr/libexec/at-spi-bus-launcher", "gdbus", "Xvfb"):
+def outer(game, orca):
+    for program in ("dbus-run-session", "/usr/libexec/at-spi-bus-launcher", "gdbus", "Xvfb") + (("orca",) if orca else ()):
         if not shutil.which(program):
             check(False, f"{program} is installed (scripts/install-deps installs it)")
             return 1
@@ -37,8 +39,8 @@ def outer(game):
     env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",
                XDG_CACHE_HOME=home + "/cache", XDG_STATE_HOME=home + "/state", GSETTINGS_BACKEND="memory")
     try:
-        return subprocess.run(["dbus-run-session", "--", sys.executable, __file__, "--in-session", game],
-                              env=env, timeout=240).returncode
+        return subprocess.run(["dbus-run-session", "--", sys.executable, __file__, "--in-session", game]
+                              + (["--orca"] if orca else []), env=env, timeout=240).returncode
     finally:
         shutil.rmtree(home, ignore_errors=True)
         shutil.rmtree(runtime, ignore_errors=True)
@@ -66,26 +68,27 @@ class Children:
                     p.wait()
 
 
-def inner(game):
+def inner(game, orca):
     children = Children()
     try:
-        return run(game, children)
+        return run(game, orca, children)
     finally:
         children.stop()
 
 
-def run(game, children):
+def run(game, orca, children):
     # The accessibility bus, switched on as a screen reader does.
     children.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-    enable = ["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus", "--method",
-              "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled", "<true>"]
-    for _ in range(100):
-        if subprocess.run(enable, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
-            break
-        time.sleep(0.1)
-    else:
-        check(False, "the accessibility bus starts and can be switched on")
-        return 1
+    for status in ("IsEnabled", "ScreenReaderEnabled") if orca else ("IsEnabled",):
+        enable = ["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus", "--method",
+                  "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", status, "<true>"]
+        for _ in range(100):
+            if subprocess.run(enable, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+                break
+            time.sleep(0.1)
+        else:
+            check(False, "the accessibility bus starts and can be switched on")
+            return 1
 
     import gi
     gi.require_version("Atspi", "2.0")
@@ -98,6 +101,13 @@ def run(game, children):
     os.close(write)
     display = ":" + os.read(read, 100).decode().strip()
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8")
+    spoken = os.path.join(os.environ["HOME"], "orca.debug")
+    if orca:
+        # Orca writes its log as it goes but flushes it only when it ends.
+        screen_reader = children.start(["orca", "--replace", "--debug-file=" + spoken],
+                                       env=dict(env, QT_QPA_PLATFORM=""), stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+        time.sleep(3)
     zelvik = children.start([game], env=env)
 
     events = []
@@ -164,6 +174,52 @@ def run(game, children):
     def showing(o):
         return o.getState().contains(pyatspi.STATE_SHOWING)
 
+    def press(name):
+        o = find(name, "push button")
+        action = o.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        action.doAction(names.index("Press") if "Press" in names else 0)
+
+    def type_into(box, text):
+        find(box, "text").queryEditableText().setTextContents(text)
+
+    if orca:
+        # What Orca says when play shows a message: the notification, spoken.
+        def win():
+            press("Start")
+            wait_for(lambda: not showing(find("Instructions", "text")), 5)
+            type_into("Score", "6")
+
+        def loss():
+            press("Next Level?")
+            type_into("Time Left", "0")
+
+        def pause():
+            press("Start")
+            press("Pause")
+
+        messages = ((win, "Yipeeeeeeeee You Won - I am impressed!!! We're gonna get faster"),
+                    (loss, "Oooooops You Lost   Ha Ha Ha GAME OVER"),
+                    (pause, "Game Paused Press P or Pause button to continue"))
+        pump(2)
+        for act, text in messages:
+            act()
+            first = text.split("!!!")[0].split("   ")[0]
+            shown = wait_for(lambda: any(o.name.startswith(first) and showing(o) for o in descendants(frame)
+                                         if o.getRoleName() == "label"), 10)
+            check(shown, f"the game shows \"{first}\"")
+            pump(2)
+        zelvik.terminate()
+        check(zelvik.wait(10) == 0, "SIGTERM ends the game with exit status 0")
+        screen_reader.terminate()
+        screen_reader.wait(10)
+        log = open(spoken, errors="replace").read() if os.path.exists(spoken) else ""
+        check("SPEECH OUTPUT: 'Screen reader on." in log, "Orca runs and says \"Screen reader on\"")
+        for _, text in messages:
+            check(f"SPEECH OUTPUT: 'notification {text}." in log, f"Orca says \"notification {text}\"")
+        print(f"{len(PASSES)} passed, {len(FAILURES)} failed")
+        return 1 if FAILURES else 0
+
     origin = extents(frame)[:2]
 
     def at(o):
@@ -216,15 +272,6 @@ def run(game, children):
         o = find(name, "image")
         check(o is not None and at(o) == (left, top, width, height) and o.description == cell,
               f"\"{name}\" is an image at {left}, {top}, {width} x {height}, described as \"{cell}\"")
-
-    def press(name):
-        o = find(name, "push button")
-        action = o.queryAction()
-        names = [action.getName(i) for i in range(action.nActions)]
-        action.doAction(names.index("Press") if "Press" in names else 0)
-
-    def type_into(box, text):
-        find(box, "text").queryEditableText().setTextContents(text)
 
     # Start, through the Action interface: the instructions go and the ball runs.
     events.clear()
@@ -301,8 +348,9 @@ def run(game, children):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) == 3 and sys.argv[1] == "--in-session":
-        sys.exit(inner(sys.argv[2]))
-    if len(sys.argv) != 2:
-        sys.exit("usage: atspi_check.py PATH-TO-ZELVIK")
-    sys.exit(outer(sys.argv[1]))
+    if len(sys.argv) >= 3 and sys.argv[1] == "--in-session":
+        sys.exit(inner(sys.argv[2], "--orca" in sys.argv[3:]))
+    args = [a for a in sys.argv[1:] if a != "--orca"]
+    if len(args) != 1:
+        sys.exit("usage: atspi_check.py [--orca] PATH-TO-ZELVIK")
+    sys.exit(outer(args[0], "--orca" in sys.argv[1:]))
