@@ -70,7 +70,7 @@ const Cells ClassicCells[] = {
 LaidOutCaption LayOutCaption(const TFont& font, const QString& caption)
 {
     LaidOutCaption out;
-    QFont face = ToQFont(font);
+    const QFont face = ToQFont(font);
     const QFontMetrics metrics(face);
     out.ascent = metrics.ascent();
     out.height = metrics.height();
@@ -83,8 +83,10 @@ LaidOutCaption LayOutCaption(const TFont& font, const QString& caption)
         out.height = cells->ascent + cells->descent;
     }
     if (Substituted(font)) {
-        face.setLetterSpacing(QFont::AbsoluteSpacing, 0);
-        const QRawFont raw = QRawFont::fromFont(face);
+        // Cells replace the letter spacing.
+        QFont plain = face;
+        plain.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+        const QRawFont raw = QRawFont::fromFont(plain);
         const QList<quint32> glyphs = raw.glyphIndexesForString(caption);
         out.inCells = raw.isValid() && glyphs.size() == caption.size() &&
                       std::none_of(glyphs.begin(), glyphs.end(), [](quint32 g) { return g == 0; });
