@@ -19,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -57,21 +58,17 @@ std::string Output(const std::vector<std::string>& argv, const std::vector<std::
     return Slurp(out);
 }
 
+// Weston's socket and files, in the private HOME and runtime folder that the
+// test's own session gives every program it starts.
 struct Session {
     std::string runtime, home, socket, log, ini;
-    std::vector<std::string> Env() const
-    {
-        return {"XDG_RUNTIME_DIR=" + runtime, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
-                "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache",
-                "XDG_STATE_HOME=" + home + "/state"};
-    }
 };
 
 Session NewSession(const char* name)
 {
     Session s;
-    s.runtime = PrivateFolder("zelvik-wl-runtime");
-    s.home = PrivateFolder("zelvik-wl-home");
+    s.runtime = std::getenv("XDG_RUNTIME_DIR");
+    s.home = std::getenv("HOME");
     s.socket = std::string("zelvik-") + name;
     s.log = s.home + "/weston.log";
     s.ini = s.home + "/weston.ini";
@@ -87,9 +84,7 @@ bool StartWeston(Child& weston, const Session& s, const std::vector<std::string>
     std::vector<std::string> argv = {"weston", "--socket=" + s.socket, "--config=" + s.ini, "--idle-time=0",
                                      "--debug"};
     argv.insert(argv.end(), backend.begin(), backend.end());
-    auto env = s.Env();
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    Start(weston, argv, env, s.log.c_str());
+    Start(weston, argv, extraEnv, s.log.c_str());
     const bool up = weston.pid > 0 && WaitFor([&] { return fs::exists(s.runtime + "/" + s.socket); }, 20);
     Check(up, "weston starts and opens its socket");
     if (!up)
@@ -99,10 +94,7 @@ bool StartWeston(Child& weston, const Session& s, const std::vector<std::string>
 
 void StartGameOnWayland(Child& game, const char* path, const Session& s, const std::string& protocolLog)
 {
-    auto env = s.Env();
-    env.push_back("WAYLAND_DISPLAY=" + s.socket);
-    env.push_back("WAYLAND_DEBUG=1");
-    env.push_back("LC_ALL=C.UTF-8");
+    const std::vector<std::string> env = {"WAYLAND_DISPLAY=" + s.socket, "WAYLAND_DEBUG=1", "LC_ALL=C.UTF-8"};
     // The game itself picks Wayland: no platform is chosen for it here.
     game.pid = fork();
     if (game.pid == 0) {
@@ -119,9 +111,7 @@ void StartGameOnWayland(Child& game, const char* path, const Session& s, const s
 
 std::string SceneGraph(const Session& s)
 {
-    auto env = s.Env();
-    env.push_back("WAYLAND_DISPLAY=" + s.socket);
-    return Output({"weston-debug", "scene-graph"}, env, s.home, 5);
+    return Output({"weston-debug", "scene-graph"}, {"WAYLAND_DISPLAY=" + s.socket}, s.home, 5);
 }
 
 // The game's view in the scene graph: its opaque area, or an empty match.
@@ -184,9 +174,7 @@ int Headless(const char* game, int scale, const std::string& pictures)
     }
 
     // A picture of what weston shows, for a person to look at.
-    auto env = s.Env();
-    env.push_back("WAYLAND_DISPLAY=" + s.socket);
-    Output({"weston-screenshooter"}, env, s.home, 10);
+    Output({"weston-screenshooter"}, {"WAYLAND_DISPLAY=" + s.socket}, s.home, 10);
     fs::path shot;
     for (const auto& entry : fs::directory_iterator(s.home))
         if (entry.path().extension() == ".png")
