@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -74,6 +75,28 @@ Frame FrameOf(Display* d, Window w)
          a.width + static_cast<int>(extents[0] + extents[1]), a.height + static_cast<int>(extents[2] + extents[3]),
          true};
     return f;
+}
+
+// Stops a service the session bus started for the window manager (xfwm4's
+// settings daemon), by its PID, and waits for it: it writes its settings as it
+// ends, and they must land before the private folders are removed.
+void StopBusService(const char* name)
+{
+    const std::string command = std::string("gdbus call --session --dest org.freedesktop.DBus --object-path "
+                                            "/org/freedesktop/DBus --method "
+                                            "org.freedesktop.DBus.GetConnectionUnixProcessID ") +
+                                name + " 2>/dev/null";
+    FILE* out = popen(command.c_str(), "r");
+    if (!out)
+        return;
+    long pid = 0;
+    const int found = std::fscanf(out, "(uint32 %ld,)", &pid);
+    pclose(out);
+    if (found != 1 || pid <= 1)
+        return;
+    std::printf("stopping %s (pid %ld)\n", name, pid);
+    kill(static_cast<pid_t>(pid), SIGTERM);
+    WaitFor([&] { return kill(static_cast<pid_t>(pid), 0) != 0; }, 5);
 }
 
 void CloseThroughWindowManager(Display* d, Window w)
@@ -177,6 +200,8 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
     const int status = zelvik.Wait(10);
     Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "_NET_CLOSE_WINDOW ends the game with exit status 0");
     manager.Stop();
+    if (wm == "xfwm4")
+        StopBusService("org.xfce.Xfconf");
     XCloseDisplay(d);
     xvfb.Stop();
     return Summary();
