@@ -1,21 +1,29 @@
-# make run   installs what is missing, builds and starts the game
-# make test  installs what is missing, builds and runs the whole test suite
+# make run      installs what building and playing need, builds and starts the game
+# make test     installs that and what the tests need, builds and runs the whole test suite
 # make package  builds the Debian package
 # make bench    runs the benchmarks
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build run test package bench clean
+.PHONY: deps test-deps game build run test package bench clean
 
 deps:
 	@bash scripts/install-deps
 
-build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+test-deps:
+	@bash scripts/install-deps --tests
+
+# the game alone: no test, benchmark or X test library is needed for it
+game: deps
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target ZELVIK
+
+build: test-deps
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: game
 	$(BUILD)/ZELVIK
 
 test: build
