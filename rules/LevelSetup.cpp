@@ -1,5 +1,7 @@
 #include "window/ZELVIKU.h"
 
+using namespace toolkit;
+
 namespace {
 
 struct LevelSettings {

@@ -2,6 +2,8 @@
 
 #include "toolkit/Variants.h"
 
+using namespace toolkit;
+
 namespace {
 
 void EndPlay(TColor color)

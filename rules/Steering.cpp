@@ -1,5 +1,7 @@
 #include "window/ZELVIKU.h"
 
+using namespace toolkit;
+
 // A direction button only sets where the next ball step goes; on the diagonal
 // levels it turns one axis and the ball stays diagonal.
 

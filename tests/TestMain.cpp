@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+using namespace toolkit;
+
 int RunTests(QObject* tests, int argc, char** argv)
 {
     TApplication application(argc, argv);

@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+using namespace toolkit;
+
 static void Save(const QString& folder, const char* name)
 {
     QCoreApplication::processEvents();

@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QWidget>
 
+using namespace toolkit;
+
 class AccessibilityTest : public QObject {
     Q_OBJECT
 

@@ -4,6 +4,8 @@
 
 #include "TestMain.h"
 
+using namespace toolkit;
+
 class BallStepTest : public QObject {
     Q_OBJECT
 

@@ -9,6 +9,8 @@
 
 #include <QLocale>
 
+using namespace toolkit;
+
 class CountdownTest : public QObject {
     Q_OBJECT
 private slots:

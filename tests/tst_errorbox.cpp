@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+using namespace toolkit;
+
 namespace {
 
 std::vector<QMessageBox*> OpenBoxes()

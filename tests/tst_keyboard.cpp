@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QWidget>
 
+using namespace toolkit;
+
 class KeyboardTest : public QObject {
     Q_OBJECT
 

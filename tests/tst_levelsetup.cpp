@@ -4,6 +4,8 @@
 
 #include "TestMain.h"
 
+using namespace toolkit;
+
 class LevelSetupTest : public QObject {
     Q_OBJECT
 private slots:

@@ -6,6 +6,8 @@
 
 #include <sstream>
 
+using namespace toolkit;
+
 namespace {
 
 struct Clock {

@@ -11,6 +11,8 @@
 #include <QPaintEvent>
 #include <QWidget>
 
+using namespace toolkit;
+
 namespace {
 
 const QRgb Black = qRgb(0, 0, 0), Red = qRgb(255, 0, 0), Teal = qRgb(0, 128, 128), Green = qRgb(0, 128, 0);

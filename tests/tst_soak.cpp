@@ -16,6 +16,8 @@
 #include <random>
 #include <unistd.h>
 
+using namespace toolkit;
+
 namespace {
 
 // The rules as the game's description states them, kept apart from the code

@@ -5,6 +5,8 @@
 
 #include "TestMain.h"
 
+using namespace toolkit;
+
 class TimersTest : public QObject {
     Q_OBJECT
 private slots:

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+using namespace toolkit;
+
 class WindowTest : public QObject {
     Q_OBJECT
 private slots:

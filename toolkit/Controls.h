@@ -1,18 +1,21 @@
 #pragma once
 
+// The base classes of every control: TControl (anything placed on a parent),
+// TGraphicControl (drawn by its parent) and TWinControl (a control with a
+// window of its own, the parent of others). The controls themselves are in
+// StdCtrls (label, button, edit, memo) and ExtCtrls (shape, panel).
+
 #include "Graphics.h"
 
 class QWidget;
 class QPainter;
 class QRect;
-class QPixmap;
 
 #include <functional>
-#include <memory>
+#include <vector>
 
 namespace toolkit {
 
-struct LaidOutCaption;
 class TWinControl;
 class TForm;
 
@@ -104,59 +107,6 @@ private:
     bool placePending_ = false;
 };
 
-class TLabel : public TGraphicControl {
-public:
-    explicit TLabel(TComponent* AOwner);
-    ~TLabel() override;
-
-    String Caption() const { return caption_; }
-    void SetCaption(const String& caption);
-    // Without a colour of its own a label takes its parent's current colour.
-    void SetColor(TColor color);
-    TColor Color() const;
-    void Paint(QPainter& painter) override;
-
-    // The control the caption names, for assistive tools.
-    TWinControl* FocusControl = nullptr;
-    // A message whose appearance assistive tools announce.
-    bool AnnounceWhenShown = false;
-
-protected:
-    void FontChanged() override { AdjustSize(); }
-    QWidget* NewStandIn(QWidget* parent) override;
-    void StandInShown() override;
-
-private:
-    void AdjustSize();
-    String caption_;
-    // The caption laid out once, not at every paint.
-    std::unique_ptr<LaidOutCaption> laidOut_;
-    TColor color_ = clBtnFace;
-    bool parentColor_ = true;
-};
-
-enum TShapeType { stRectangle, stCircle, stRoundRect };
-
-class TShape : public TGraphicControl {
-public:
-    explicit TShape(TComponent* AOwner);
-    ~TShape() override;
-
-    TShapeType Shape = stRectangle;
-    TBrush Brush;
-    TPen Pen;
-    void Paint(QPainter& painter) override;
-
-protected:
-    QWidget* NewStandIn(QWidget* parent) override;
-
-private:
-    void Draw(QPainter& painter) const;
-    // A solid shape is drawn once and then copied: the ball moves every tick.
-    struct Drawn;
-    std::unique_ptr<Drawn> drawn_;
-};
-
 // A control with its own window; the parent of other controls.
 class TWinControl : public TControl {
 public:
@@ -199,64 +149,6 @@ private:
     std::vector<TControl*> controls_;
     int tabOrder_ = 0;
     friend class TControl;
-};
-
-enum TBevelCut { bvNone, bvRaised };
-
-class TPanel : public TWinControl {
-public:
-    explicit TPanel(TComponent* AOwner);
-    TBevelCut BevelOuter = bvRaised;
-    int BevelWidth = 1;
-    void PaintSurface(QPainter& painter, const QRect& area) override;
-};
-
-class TButton : public TWinControl {
-public:
-    explicit TButton(TComponent* AOwner);
-
-    String Caption() const { return caption_; }
-    void SetCaption(const String& caption);
-    // The letter after "&" in the caption, lower case; 0 when there is none.
-    char Mnemonic() const;
-    bool TabStop() const override { return true; }
-
-    TNotifyEvent OnClick;
-    void Click();
-
-private:
-    String caption_;
-};
-
-enum TBorderStyle { bsNone, bsSingle };
-
-class TEdit : public TWinControl {
-public:
-    explicit TEdit(TComponent* AOwner);
-
-    String GetText() const;
-    void SetText(const String& value);
-    Property<TEdit, String, &TEdit::GetText, &TEdit::SetText> Text{this};
-
-    void SetBorderStyle(TBorderStyle style);
-    bool TakesText() const override { return true; }
-    bool TabStop() const override { return true; }
-
-protected:
-    void ApplyColors() override;
-};
-
-class TMemo : public TWinControl {
-public:
-    explicit TMemo(TComponent* AOwner);
-
-    void SetLines(const std::vector<String>& lines);
-    std::vector<String> Lines() const;
-    bool TakesText() const override { return true; }
-    bool TabStop() const override { return true; }
-
-protected:
-    void ApplyColors() override;
 };
 
 } // namespace toolkit

@@ -3,6 +3,7 @@
 #include "Accessible.h"
 #include "Desktop.h"
 #include "QtBridge.h"
+#include "StdCtrls.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -10,6 +10,7 @@ class QObject;
 namespace toolkit {
 
 class TButton;
+class TLabel;
 
 enum TFormBorderStyle { bsDialog };
 enum TPosition { poScreenCenter };

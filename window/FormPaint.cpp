@@ -1,5 +1,7 @@
 #include "ZELVIKU.h"
 
+using namespace toolkit;
+
 void TZELVIKForm::FormPaint(TObject*)
 {
     const int h = ClientHeight;

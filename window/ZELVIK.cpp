@@ -1,5 +1,7 @@
 #include "ZELVIKU.h"
 
+using namespace toolkit;
+
 int main(int argc, char** argv)
 {
     TApplication application(argc, argv);

@@ -1,5 +1,7 @@
 #include "ZELVIKU.h"
 
+using namespace toolkit;
+
 TZELVIKForm* ZELVIKForm = nullptr;
 
 namespace {

@@ -1,59 +1,59 @@
 #pragma once
 
+#include "toolkit/ExtCtrls.h"
 #include "toolkit/Forms.h"
+#include "toolkit/StdCtrls.h"
 #include "toolkit/Timers.h"
 
-using namespace toolkit;
-
-class TZELVIKForm : public TForm {
+class TZELVIKForm : public toolkit::TForm {
 public:
-    explicit TZELVIKForm(TComponent* AOwner);
+    explicit TZELVIKForm(toolkit::TComponent* AOwner);
 
-    TShape* Ball;
-    TTimer* BallTimer;
-    TPanel* MainPanel;
-    TPanel* MovePanel;
-    TButton* UpButton;
-    TButton* DownButton;
-    TButton* LeftButton;
-    TButton* RightButton;
-    TButton* RestartButton;
-    TLabel* LoseLabel;
-    TLabel* OverLabel;
-    TEdit* ScoreBox;
-    TEdit* TimeBox;
-    TLabel* ScoreLabel;
-    TLabel* TimerLabel;
-    TTimer* GameTimer;
-    TButton* PauseButton;
-    TLabel* PauseLabel;
-    TLabel* WinLabel;
-    TShape* TLShape;
-    TShape* BLShape;
-    TShape* R1Shape;
-    TButton* NextButton;
-    TLabel* NoMoreLabel;
-    TEdit* LevelBox;
-    TMemo* InstructBox;
-    TShape* R2Shape;
-    TLabel* TrickyLabel;
-    TLabel* FasterLabel;
-    TButton* CheatButton;
+    toolkit::TShape* Ball;
+    toolkit::TTimer* BallTimer;
+    toolkit::TPanel* MainPanel;
+    toolkit::TPanel* MovePanel;
+    toolkit::TButton* UpButton;
+    toolkit::TButton* DownButton;
+    toolkit::TButton* LeftButton;
+    toolkit::TButton* RightButton;
+    toolkit::TButton* RestartButton;
+    toolkit::TLabel* LoseLabel;
+    toolkit::TLabel* OverLabel;
+    toolkit::TEdit* ScoreBox;
+    toolkit::TEdit* TimeBox;
+    toolkit::TLabel* ScoreLabel;
+    toolkit::TLabel* TimerLabel;
+    toolkit::TTimer* GameTimer;
+    toolkit::TButton* PauseButton;
+    toolkit::TLabel* PauseLabel;
+    toolkit::TLabel* WinLabel;
+    toolkit::TShape* TLShape;
+    toolkit::TShape* BLShape;
+    toolkit::TShape* R1Shape;
+    toolkit::TButton* NextButton;
+    toolkit::TLabel* NoMoreLabel;
+    toolkit::TEdit* LevelBox;
+    toolkit::TMemo* InstructBox;
+    toolkit::TShape* R2Shape;
+    toolkit::TLabel* TrickyLabel;
+    toolkit::TLabel* FasterLabel;
+    toolkit::TButton* CheatButton;
 
-    void BallTimerTimer(TObject* Sender);
-    void LeftButtonClick(TObject* Sender);
-    void RightButtonClick(TObject* Sender);
-    void UpButtonClick(TObject* Sender);
-    void DownButtonClick(TObject* Sender);
-    void FormPaint(TObject* Sender);
-    void RestartButtonClick(TObject* Sender);
-    void GameTimerTimer(TObject* Sender);
-    void PauseButtonClick(TObject* Sender);
-    void NextButtonClick(TObject* Sender);
-    void CheatButtonClick(TObject* Sender);
+    void BallTimerTimer(toolkit::TObject* Sender);
+    void LeftButtonClick(toolkit::TObject* Sender);
+    void RightButtonClick(toolkit::TObject* Sender);
+    void UpButtonClick(toolkit::TObject* Sender);
+    void DownButtonClick(toolkit::TObject* Sender);
+    void FormPaint(toolkit::TObject* Sender);
+    void RestartButtonClick(toolkit::TObject* Sender);
+    void GameTimerTimer(toolkit::TObject* Sender);
+    void PauseButtonClick(toolkit::TObject* Sender);
+    void NextButtonClick(toolkit::TObject* Sender);
+    void CheatButtonClick(toolkit::TObject* Sender);
 
     // The state of play in words, for assistive tools.
-    String PlayFieldDescription() const;
+    toolkit::String PlayFieldDescription() const;
     void EventHandled() override;
 
     std::int32_t StepY = 0;

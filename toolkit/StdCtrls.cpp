@@ -1,0 +1,220 @@
+#include "StdCtrls.h"
+
+#include "Accessible.h"
+#include "DialogFont.h"
+// A label's message is announced by its window, and a button is pressed
+// through the application's guarded dispatch: both live in the unit above.
+#include "Forms.h"
+#include "QtBridge.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <cctype>
+
+namespace toolkit {
+
+// The widgets behind the standard windowed controls.
+class ButtonWidget : public QPushButton, public ControlLink {
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+class EditWidget : public QLineEdit, public ControlLink {};
+
+class MemoWidget : public QPlainTextEdit, public ControlLink {};
+
+// --- TLabel
+
+TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner), laidOut_(std::make_unique<LaidOutCaption>()) {}
+
+TLabel::~TLabel() = default;
+
+void TLabel::SetCaption(const String& caption)
+{
+    caption_ = caption;
+    if (auto* standIn = static_cast<QLabel*>(StandIn()))
+        standIn->setText(ToQString(caption_));
+    AdjustSize();
+    Invalidate();
+}
+
+void TLabel::SetColor(TColor color)
+{
+    color_ = color;
+    parentColor_ = false;
+    Invalidate();
+}
+
+TColor TLabel::Color() const
+{
+    return parentColor_ && parent_ ? parent_->GetColor() : color_;
+}
+
+QWidget* TLabel::NewStandIn(QWidget* parent)
+{
+    auto* label = new StandInLabel(parent);
+    label->setText(ToQString(caption_));
+    if (FocusControl)
+        label->setBuddy(FocusControl->Widget());
+    return label;
+}
+
+void TLabel::StandInShown()
+{
+    if (AnnounceWhenShown)
+        if (TForm* form = ParentForm())
+            form->QueueAnnouncement(this);
+}
+
+void TLabel::AdjustSize()
+{
+    *laidOut_ = LayOutCaption(font_, ToQString(caption_));
+    SetBounds(left_, top_, laidOut_->width, laidOut_->height);
+}
+
+void TLabel::Paint(QPainter& painter)
+{
+    painter.fillRect(0, 0, width_, height_, ToQColor(Color()));
+    painter.setFont(ToQFont(font_));
+    painter.setPen(ToQColor(font_.Color));
+    DrawCaption(painter, *laidOut_);
+}
+
+// --- TButton
+
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, new ButtonWidget)
+{
+    auto* button = static_cast<ButtonWidget*>(widget_);
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, [this] { Click(); });
+}
+
+void TButton::SetCaption(const String& caption)
+{
+    caption_ = caption;
+    auto* button = static_cast<ButtonWidget*>(widget_);
+    button->setText(ToQString(caption));
+    // Qt would answer only Alt+letter and move the focus; the form presses
+    // mnemonics itself, with and without Alt.
+    button->setShortcut(QKeySequence());
+}
+
+char TButton::Mnemonic() const
+{
+    for (std::size_t i = 0; i + 1 < caption_.size(); ++i) {
+        if (caption_[i] != '&')
+            continue;
+        if (caption_[i + 1] != '&')
+            return static_cast<char>(std::tolower(static_cast<unsigned char>(caption_[i + 1])));
+        ++i;
+    }
+    return 0;
+}
+
+void TButton::Click()
+{
+    Application->Dispatch(OnClick, this);
+}
+
+void ButtonWidget::keyPressEvent(QKeyEvent* event)
+{
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    TForm* form = control ? control->ParentForm() : nullptr;
+    if (form && modifiers == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            static_cast<TButton*>(control)->Click();
+            return;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            form->SelectNext(control, false);
+            return;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            form->SelectNext(control, true);
+            return;
+        default: break;
+        }
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+// --- TEdit
+
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new EditWidget)
+{
+    color_ = clWindow;
+    ApplyColors();
+}
+
+String TEdit::GetText() const
+{
+    return FromQString(static_cast<QLineEdit*>(widget_)->text());
+}
+
+void TEdit::SetText(const String& value)
+{
+    static_cast<QLineEdit*>(widget_)->setText(ToQString(value));
+}
+
+void TEdit::SetBorderStyle(TBorderStyle style)
+{
+    static_cast<QLineEdit*>(widget_)->setFrame(style == bsSingle);
+}
+
+// Text boxes show their own colour behind text in their font's colour.
+static void ApplyTextColors(QWidget* widget, TColor background, TColor text)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, ToQColor(background));
+    palette.setColor(QPalette::Text, ToQColor(text));
+    widget->setPalette(palette);
+}
+
+void TEdit::ApplyColors()
+{
+    ApplyTextColors(widget_, color_, font_.Color);
+}
+
+// --- TMemo
+
+TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner, new MemoWidget)
+{
+    auto* memo = static_cast<QPlainTextEdit*>(widget_);
+    color_ = clWindow;
+    memo->setTabChangesFocus(true);
+    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->document()->setDocumentMargin(1);
+    ApplyColors();
+}
+
+void TMemo::SetLines(const std::vector<String>& lines)
+{
+    QStringList text;
+    for (const String& line : lines)
+        text << ToQString(line);
+    static_cast<QPlainTextEdit*>(widget_)->setPlainText(text.join(QLatin1Char('\n')));
+}
+
+std::vector<String> TMemo::Lines() const
+{
+    std::vector<String> lines;
+    const QStringList text = static_cast<QPlainTextEdit*>(widget_)->toPlainText().split(QLatin1Char('\n'));
+    for (const QString& line : text)
+        lines.push_back(FromQString(line));
+    return lines;
+}
+
+void TMemo::ApplyColors()
+{
+    ApplyTextColors(widget_, color_, font_.Color);
+}
+
+} // namespace toolkit

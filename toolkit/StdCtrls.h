@@ -1,0 +1,92 @@
+#pragma once
+
+// The standard controls: TLabel, TButton, TEdit and TMemo.
+
+#include "Controls.h"
+
+#include <memory>
+
+namespace toolkit {
+
+struct LaidOutCaption;
+
+class TLabel : public TGraphicControl {
+public:
+    explicit TLabel(TComponent* AOwner);
+    ~TLabel() override;
+
+    String Caption() const { return caption_; }
+    void SetCaption(const String& caption);
+    // Without a colour of its own a label takes its parent's current colour.
+    void SetColor(TColor color);
+    TColor Color() const;
+    void Paint(QPainter& painter) override;
+
+    // The control the caption names, for assistive tools.
+    TWinControl* FocusControl = nullptr;
+    // A message whose appearance assistive tools announce.
+    bool AnnounceWhenShown = false;
+
+protected:
+    void FontChanged() override { AdjustSize(); }
+    QWidget* NewStandIn(QWidget* parent) override;
+    void StandInShown() override;
+
+private:
+    void AdjustSize();
+    String caption_;
+    // The caption laid out once, not at every paint.
+    std::unique_ptr<LaidOutCaption> laidOut_;
+    TColor color_ = clBtnFace;
+    bool parentColor_ = true;
+};
+
+class TButton : public TWinControl {
+public:
+    explicit TButton(TComponent* AOwner);
+
+    String Caption() const { return caption_; }
+    void SetCaption(const String& caption);
+    // The letter after "&" in the caption, lower case; 0 when there is none.
+    char Mnemonic() const;
+    bool TabStop() const override { return true; }
+
+    TNotifyEvent OnClick;
+    void Click();
+
+private:
+    String caption_;
+};
+
+enum TBorderStyle { bsNone, bsSingle };
+
+class TEdit : public TWinControl {
+public:
+    explicit TEdit(TComponent* AOwner);
+
+    String GetText() const;
+    void SetText(const String& value);
+    Property<TEdit, String, &TEdit::GetText, &TEdit::SetText> Text{this};
+
+    void SetBorderStyle(TBorderStyle style);
+    bool TakesText() const override { return true; }
+    bool TabStop() const override { return true; }
+
+protected:
+    void ApplyColors() override;
+};
+
+class TMemo : public TWinControl {
+public:
+    explicit TMemo(TComponent* AOwner);
+
+    void SetLines(const std::vector<String>& lines);
+    std::vector<String> Lines() const;
+    bool TakesText() const override { return true; }
+    bool TabStop() const override { return true; }
+
+protected:
+    void ApplyColors() override;
+};
+
+} // namespace toolkit
