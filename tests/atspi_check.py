@@ -8,7 +8,11 @@ events of a whole game: start, a win, a loss and a pause. With --orca, the
 screen reader itself (Orca) runs on the bus instead, and what it says of a
 win, a loss and a pause is read from its debug log.
 
-    atspi_check.py [--orca] PATH-TO-ZELVIK
+    atspi_check.py [--orca] [--announces] PATH-TO-ZELVIK
+
+--announces: the game's Qt (6.8 and later) has accessibility announcements of
+its own, so messages are announced as the window's announcements; without it
+they are announced as a notification object that shows.
 """
 
 import os
@@ -40,7 +44,8 @@ def outer(game, orca):
                XDG_CACHE_HOME=home + "/cache", XDG_STATE_HOME=home + "/state", GSETTINGS_BACKEND="memory")
     try:
         return subprocess.run(["dbus-run-session", "--", sys.executable, __file__, "--in-session", game]
-                              + (["--orca"] if orca else []), env=env, timeout=240).returncode
+                              + (["--orca"] if orca else []) + (["--announces"] if ANNOUNCES else []),
+                              env=env, timeout=240).returncode
     finally:
         shutil.rmtree(home, ignore_errors=True)
         shutil.rmtree(runtime, ignore_errors=True)
@@ -113,10 +118,12 @@ def run(game, orca, children):
     events = []
     listened = ["object:state-changed:showing", "object:property-change:accessible-description",
                 "object:property-change:accessible-name", "object:bounds-changed", "object:children-changed"]
+    if ANNOUNCES:
+        listened.append("object:announcement")
 
     def on_event(e):
         try:
-            events.append((e.type, e.source.name, e.source.getRoleName(), e.detail1, e.any_data))
+            events.append((e.type, e.source.name, e.source.getRole(), e.detail1, e.any_data))
         except Exception:  # an object gone by the time it is read
             events.append((e.type, None, None, e.detail1, None))
 
@@ -152,7 +159,7 @@ def run(game, orca, children):
     if app is None:
         return 1
     frame = app.getChildAtIndex(0)
-    check(frame.getRoleName() == "frame" and frame.name == "Hobrenne ~ Quenlar", "its window is a frame, named by its title")
+    check(frame.getRole() == pyatspi.ROLE_FRAME and frame.name == "Hobrenne ~ Quenlar", "its window is a frame, named by its title")
 
     def descendants(o):
         for i in range(o.childCount):
@@ -161,9 +168,14 @@ def run(game, orca, children):
                 yield c
                 yield from descendants(c)
 
+    # Roles by their AT-SPI number, not by the name the library gives it (a
+    # button is "push button" on AT-SPI 2.46, "button" on 2.56).
+    roles = {"push button": pyatspi.ROLE_PUSH_BUTTON, "text": pyatspi.ROLE_TEXT, "label": pyatspi.ROLE_LABEL,
+             "image": pyatspi.ROLE_IMAGE, "frame": pyatspi.ROLE_FRAME, "notification": pyatspi.ROLE_NOTIFICATION}
+
     def find(name, role=None):
         for o in descendants(frame):
-            if o.name == name and (role is None or o.getRoleName() == role):
+            if o.name == name and (role is None or o.getRole() == roles[role]):
                 return o
         return None
 
@@ -206,7 +218,7 @@ def run(game, orca, children):
             act()
             first = text.split("!!!")[0].split("   ")[0]
             shown = wait_for(lambda: any(o.name.startswith(first) and showing(o) for o in descendants(frame)
-                                         if o.getRoleName() == "label"), 10)
+                                         if o.getRole() == pyatspi.ROLE_LABEL), 10)
             check(shown, f"the game shows \"{first}\"")
             pump(2)
         zelvik.terminate()
@@ -216,7 +228,10 @@ def run(game, orca, children):
         log = open(spoken, errors="replace").read() if os.path.exists(spoken) else ""
         check("SPEECH OUTPUT: 'Screen reader on." in log, "Orca runs and says \"Screen reader on\"")
         for _, text in messages:
-            check(f"SPEECH OUTPUT: 'notification {text}." in log, f"Orca says \"notification {text}\"")
+            said = f"{text}" if ANNOUNCES else f"notification {text}"
+            check(f"SPEECH OUTPUT: '{said}" in log, f"Orca says \"{said}\"")
+        if FAILURES:
+            print("".join(line for line in log.splitlines(True) if "SPEECH OUTPUT" in line))
         print(f"{len(PASSES)} passed, {len(FAILURES)} failed")
         return 1 if FAILURES else 0
 
@@ -259,7 +274,7 @@ def run(game, orca, children):
             for r in o.getRelationSet():
                 if r.getRelationType() == pyatspi.RELATION_LABELLED_BY:
                     targets += [r.getTarget(i) for i in range(r.getNTargets())]
-        check(o is not None and any(t.name == label and t.getRoleName() == "label" for t in targets),
+        check(o is not None and any(t.name == label and t.getRole() == pyatspi.ROLE_LABEL for t in targets),
               f"the box \"{box}\" is labelled by the label \"{label}\"")
 
     # The play field: the ball and the markers are images with a name, a place
@@ -297,14 +312,22 @@ def run(game, orca, children):
           f"{steps} ball steps sent {len(about_ball)} events about the ball: {sorted(set(e[0] for e in about_ball))}")
 
     def announced(text, seconds=5):
-        return wait_for(lambda: any(e[0] == "object:state-changed:showing" and e[2] == "notification" and e[3] == 1
+        if ANNOUNCES:
+            return wait_for(lambda: any(e[0] == "object:announcement" and e[2] == pyatspi.ROLE_FRAME and e[4] == text
+                                        for e in events), seconds)
+        return wait_for(lambda: any(e[0] == "object:state-changed:showing" and e[2] == pyatspi.ROLE_NOTIFICATION and e[3] == 1
                                     and e[1] == text for e in events), seconds)
+
+    # Announced one way only: no notification object where Qt announces.
+    if ANNOUNCES:
+        check(not any(o.getRole() == pyatspi.ROLE_NOTIFICATION for o in descendants(frame)),
+              "messages are the window's announcements: no notification object")
 
     # A win: the score box says 6, the next step wins.
     events.clear()
     type_into("Score", "6")
     win = "Yipeeeeeeeee You Won - I am impressed!!!"
-    check(announced(win + " We're gonna get faster"), "the win is announced as a notification that shows")
+    check(announced(win + " We're gonna get faster"), "the win is announced")
     check(label_in_place(win, 44, 76, 307, 20), "the win message shows at its place")
     check(any(e[0] == "object:state-changed:showing" and e[1] == win and e[3] == 1 for e in events),
           "the win label's showing state changes with an event")
@@ -348,9 +371,11 @@ def run(game, orca, children):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) >= 3 and sys.argv[1] == "--in-session":
-        sys.exit(inner(sys.argv[2], "--orca" in sys.argv[3:]))
-    args = [a for a in sys.argv[1:] if a != "--orca"]
+    ANNOUNCES = "--announces" in sys.argv
+    argv = [a for a in sys.argv if a != "--announces"]
+    if len(argv) >= 3 and argv[1] == "--in-session":
+        sys.exit(inner(argv[2], "--orca" in argv[3:]))
+    args = [a for a in argv[1:] if a != "--orca"]
     if len(args) != 1:
-        sys.exit("usage: atspi_check.py [--orca] PATH-TO-ZELVIK")
-    sys.exit(outer(args[0], "--orca" in sys.argv[1:]))
+        sys.exit("usage: atspi_check.py [--orca] [--announces] PATH-TO-ZELVIK")
+    sys.exit(outer(args[0], "--orca" in argv[1:]))

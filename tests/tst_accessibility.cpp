@@ -5,6 +5,7 @@
 // reader finds over the bus is checked by atspi_check.)
 
 #include "TestMain.h"
+#include "toolkit/Accessible.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -65,7 +66,9 @@ private slots:
         QVERIFY(!QAccessible::isActive());
         QVERIFY(!ZELVIKForm->Ball->StandIn() && !ZELVIKForm->ScoreLabel->StandIn() && !ZELVIKForm->Announcer());
         QAccessible::setActive(true);
-        QVERIFY(ZELVIKForm->Ball->StandIn() && ZELVIKForm->ScoreLabel->StandIn() && ZELVIKForm->Announcer());
+        QVERIFY(ZELVIKForm->Ball->StandIn() && ZELVIKForm->ScoreLabel->StandIn());
+        // Where Qt announces messages itself (6.8), no object stands in for that.
+        QCOMPARE(ZELVIKForm->Announcer() != nullptr, !ZELVIK_QT_ANNOUNCES);
         QAccessible::setActive(false);
     }
 

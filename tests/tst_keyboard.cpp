@@ -31,7 +31,8 @@ private slots:
     void init()
     {
         NewGame();
-        QApplication::setActiveWindow(ZELVIKForm->Widget());
+        ZELVIKForm->Widget()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ZELVIKForm->Widget()));
         CountClicks();
     }
     void cleanup() { EndGame(); }

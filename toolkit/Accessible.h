@@ -8,6 +8,10 @@
 #include <QLabel>
 #include <QWidget>
 
+// Qt 6.8 sends accessibility announcements of its own; before it, a message
+// is announced as a notification object that shows.
+#define ZELVIK_QT_ANNOUNCES (QT_VERSION >= QT_VERSION_CHECK(6, 8, 0))
+
 namespace toolkit {
 
 class TGraphicControl;

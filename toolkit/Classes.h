@@ -60,6 +60,9 @@ public:
     Property& operator+=(const T& value) { return *this = (*this)() + value; }
 
     friend bool operator==(const Property& p, const T& value) { return p() == value; }
+    // Two properties compare by value (without this, C++20 finds the one
+    // above both ways round and calls the comparison ambiguous).
+    friend bool operator==(const Property& a, const Property& b) { return a() == b(); }
 
 private:
     Owner* owner_;

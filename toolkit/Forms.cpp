@@ -89,10 +89,12 @@ void TForm::Show()
 
 void TForm::CreateStandIns()
 {
+#if !ZELVIK_QT_ANNOUNCES
     if (!announcer_) {
         announcer_ = new StandInWidget(widget_, nullptr, QAccessible::Notification);
         announcer_->hide();
     }
+#endif
     // Each parent's drawn controls in creation order, all below its windowed
     // controls, as they are drawn.
     std::function<void(TWinControl*)> give = [&give](TWinControl* parent) {
@@ -109,7 +111,8 @@ void TForm::CreateStandIns()
         }
     };
     give(this);
-    announcer_->lower();
+    if (announcer_)
+        announcer_->lower();
 }
 
 void TForm::QueueAnnouncement(TLabel* label)
@@ -120,18 +123,27 @@ void TForm::QueueAnnouncement(TLabel* label)
 
 void TForm::AfterEvent()
 {
+    // The messages a handler showed, in the order it showed them, are one
+    // announcement.
+    QString text;
+    QRect area;
+    for (TLabel* label : announced_)
+        if (label->Showing()) {
+            text += (text.isEmpty() ? "" : " ") + ToQString(label->Caption());
+            area |= QRect(label->Left(), label->Top(), label->Width(), label->Height());
+        }
+    announced_.clear();
+#if ZELVIK_QT_ANNOUNCES
+    // Qt sends it as the window's announcement, which screen readers speak.
+    if (!text.isEmpty()) {
+        QAccessibleAnnouncementEvent event(widget_, text);
+        QAccessible::updateAccessibility(&event);
+    }
+#else
+    // Without announcements in Qt, the announcer shows again with the
+    // messages as its name: screen readers speak a notification that shows.
+    // It hides once no message shows.
     if (announcer_) {
-        // The messages a handler showed, in the order it showed them, are one
-        // announcement: the announcer shows again with them as its name. It
-        // hides once no message shows.
-        QString text;
-        QRect area;
-        for (TLabel* label : announced_)
-            if (label->Showing()) {
-                text += (text.isEmpty() ? "" : " ") + ToQString(label->Caption());
-                area |= QRect(label->Left(), label->Top(), label->Width(), label->Height());
-            }
-        announced_.clear();
         if (!text.isEmpty()) {
             announcer_->hide();
             announcer_->setAccessibleName(text);
@@ -146,6 +158,7 @@ void TForm::AfterEvent()
                 announcer_->hide();
         }
     }
+#endif
     EventHandled();
 }
 

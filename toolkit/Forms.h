@@ -55,8 +55,9 @@ public:
     // assistive tools, then EventHandled.
     void AfterEvent();
     void QueueAnnouncement(TLabel* label);
-    // Gives every drawn control its stand-in for assistive tools, and the
-    // window the object that announces messages.
+    // Gives every drawn control its stand-in for assistive tools, and, where
+    // Qt has no announcements of its own (before 6.8), the window the object
+    // that announces messages.
     void CreateStandIns();
     QWidget* Announcer() const { return announcer_; }
 
