@@ -221,12 +221,16 @@ void StartGame(Child& game, const char* path, const std::string& display, const 
     }
 }
 
-static Window FindWindow(Display* d, Window w, const char* title)
+static Window FindWindow(Display* d, Window w, const char* title, pid_t pid)
 {
     char* name = nullptr;
     if (XFetchName(d, w, &name) && name) {
-        const bool match = std::strcmp(name, title) == 0;
+        bool match = std::strcmp(name, title) == 0;
         XFree(name);
+        if (match && pid > 0) {
+            const auto owner = Property32(d, w, "_NET_WM_PID");
+            match = owner.size() == 1 && owner[0] == pid;
+        }
         if (match)
             return w;
     }
@@ -235,18 +239,18 @@ static Window FindWindow(Display* d, Window w, const char* title)
     Window found = 0;
     if (XQueryTree(d, w, &root, &parent, &children, &n)) {
         for (unsigned i = 0; i < n && !found; ++i)
-            found = FindWindow(d, children[i], title);
+            found = FindWindow(d, children[i], title, pid);
         if (children)
             XFree(children);
     }
     return found;
 }
 
-Window WaitForWindow(Display* d, const char* title, double seconds)
+Window WaitForWindow(Display* d, const char* title, double seconds, pid_t pid)
 {
     Window w = 0;
     WaitFor([&] {
-        w = FindWindow(d, DefaultRootWindow(d), title);
+        w = FindWindow(d, DefaultRootWindow(d), title, pid);
         XWindowAttributes a;
         return w && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
     }, seconds);

@@ -48,8 +48,10 @@ Display* StartXvfb(Child& xvfb, std::string& name);
 // Starts the game on that display, with a private runtime folder; its
 // standard error goes to errors when that is given.
 void StartGame(Child& game, const char* path, const std::string& display, const char* errors = nullptr);
-// The mapped window with exactly this title, waiting up to seconds.
-Window WaitForWindow(Display* d, const char* title, double seconds);
+// The mapped window with exactly this title, waiting up to seconds; with a
+// pid, only a window of that process (_NET_WM_PID), not a window manager's
+// frame that repeats the title.
+Window WaitForWindow(Display* d, const char* title, double seconds, pid_t pid = 0);
 unsigned long Pixel(Display* d, Window w, int x, int y);
 void Key(Display* d, unsigned long keysym, bool alt = false);
 void Click(Display* d, Window w, int x, int y);

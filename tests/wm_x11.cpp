@@ -130,7 +130,7 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     StartGame(zelvik, game, display);
-    const Window w = WaitForWindow(d, Title, 20);
+    const Window w = WaitForWindow(d, Title, 20, zelvik.pid);
     Check(w != 0, "the game's window is mapped");
     if (!w)
         return Summary();

@@ -302,12 +302,16 @@ void SurfaceWidget::paintEvent(QPaintEvent* event)
 
 void SurfaceWidget::changeEvent(QEvent* event)
 {
-    // A window of fixed size is never maximised. Qt's own Wayland title bar
-    // draws a maximise button whatever the window allows; pressed, it would
-    // turn into "restore" while the window stays as it is. Undo it at once.
+    // A window of fixed size is never maximised. Qt's own Wayland title bars
+    // offer maximise whatever the window allows; pressed, the button would
+    // turn into "restore" (and Qt 6.8 takes the maximised size). It is
+    // undone as soon as the compositor has the maximised state, so that it
+    // answers with the window's own size.
     if (event->type() == QEvent::WindowStateChange && isWindow() && (windowState() & Qt::WindowMaximized) &&
         minimumSize() == maximumSize())
-        setWindowState(windowState() & ~Qt::WindowMaximized);
+        QMetaObject::invokeMethod(
+            this, [this] { setWindowState(windowState() & ~Qt::WindowMaximized); }, Qt::QueuedConnection);
     QWidget::changeEvent(event);
 }
+
 } // namespace toolkit

@@ -88,6 +88,37 @@ QMargins ExpectedFrame(QWidget* window)
     return {};
 }
 
+void ShowKeepingCentre(QWidget* window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) {
+        window->show();
+        return;
+    }
+    // Qt writes the size hints as it maps the window, with static gravity
+    // (the frame goes around the window where it stands). The server is held
+    // meanwhile, so centre gravity replaces that before the window manager
+    // reads the hints for the map request.
+    const auto w = static_cast<xcb_window_t>(window->winId());
+    xcb_grab_server(c);
+    window->show();
+    constexpr uint32_t fields = 18, winGravityFlag = 1u << 9, winGravity = 17;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, fields), nullptr);
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == int(fields * 4)) {
+        const auto* value = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        std::vector<uint32_t> hints(value, value + fields);
+        hints[0] |= winGravityFlag;
+        hints[winGravity] = XCB_GRAVITY_CENTER;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, fields,
+                            hints.data());
+    }
+    std::free(reply);
+    xcb_ungrab_server(c);
+    xcb_flush(c);
+}
+
 static bool WaylandReachable(const std::string& name)
 {
     std::string path = name;

@@ -65,10 +65,13 @@ void TForm::Show()
 {
     // Centred on the screen, frame and all: the window manager is asked for
     // the frame before the window maps, so it opens in its place at once.
-    // The client area is placed inside that frame.
+    // The client area is placed inside that frame. Where the window manager
+    // cannot say, the client area is centred and the window manager keeps
+    // its centre as it adds the frame.
+    QMargins frame;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
-        const QMargins frame = ExpectedFrame(widget_);
+        frame = ExpectedFrame(widget_);
         const int outerWidth = width_ + frame.left() + frame.right();
         const int outerHeight = height_ + frame.top() + frame.bottom();
         widget_->setGeometry(area.x() + (area.width() - outerWidth) / 2 + frame.left(),
@@ -79,7 +82,10 @@ void TForm::Show()
     visible_ = true;
     if (QAccessible::isActive())
         CreateStandIns();
-    widget_->show();
+    if (frame.isNull())
+        ShowKeepingCentre(widget_);
+    else
+        widget_->show();
     if (!ActiveControl()) {
         const auto chain = TabChain();
         if (!chain.empty())
