@@ -1,16 +1,23 @@
-// The game as a native Wayland client of a real compositor, weston, picked by
-// the game itself from WAYLAND_DISPLAY. Each run has a private 0700 runtime
-// folder, private HOME and XDG folders and a D-Bus session of its own.
-//   headless SCALE: weston's headless backend at that output scale; checks
-//     the protocol the game speaks (WAYLAND_DEBUG=1): app id, title, fixed
-//     size, the opaque client area, and at scale 2 a buffer of scale 2 and
-//     twice the size; what weston shows (weston-debug scene-graph, and a
-//     picture from weston-screenshooter); exit status 0 on SIGTERM.
+// The game as a native Wayland client of a real compositor (weston, or
+// GNOME's mutter), picked by the game itself from WAYLAND_DISPLAY. Each run
+// has a private 0700 runtime folder, private HOME and XDG folders and a D-Bus
+// session of its own.
+//   headless SCALE: weston's headless backend at that output scale; what
+//     weston shows (weston-debug scene-graph: the window, its title and app
+//     id, the opaque client area; a picture from weston-screenshooter); what
+//     the game asked for (WAYLAND_DEBUG=1, read whatever the order of the
+//     requests): a fixed size, and at scale 2 a buffer of scale 2 and twice
+//     the size; exit status 0 on SIGTERM.
 //   input DECORATION: weston's X11 backend on an Xvfb of its own, which has
 //     a seat, the game with that Qt title bar (bradient, Qt's default, or
 //     adwaita, from Qt 6.8); an XTest click on Start and the key P reach the
 //     game, and maximise pressed in the title bar leaves the window as it is.
-//   wayland_weston headless 1|2 | input bradient|adwaita  PATH-TO-ZELVIK [PICTURE-FOLDER]
+//   mutter: mutter on Wayland, headless with a virtual monitor, as GNOME
+//     runs it: the window maps, app id, title, fixed size, client area;
+//     exit status 0 on SIGTERM; killing mutter ends the game with a message
+//     and a non-zero status, not a crash.
+//   wayland_compositor headless 1|2 | input bradient|adwaita  PATH-TO-ZELVIK [PICTURE-FOLDER]
+//   wayland_compositor mutter PATH-TO-ZELVIK
 
 #include "XHarness.h"
 
@@ -27,6 +34,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -153,6 +161,32 @@ bool Has(const std::string& log, const std::string& pattern)
     return std::regex_search(log, std::regex(pattern));
 }
 
+// The two numbers that follow the last match of a pattern in the protocol
+// log ("561, 361"), whatever form the Wayland library prints it in.
+std::string Last(const std::string& log, const std::string& before)
+{
+    std::smatch m;
+    std::string found;
+    const std::regex pattern(before + R"((\d+, \d+)[,)])");
+    for (auto it = log.cbegin(); std::regex_search(it, log.cend(), m, pattern); it = m.suffix().first)
+        found = m[1];
+    return found;
+}
+
+// A fixed size: the same minimum and maximum. The protocol means the window
+// geometry (with Qt's title bar); Qt 6.4 sends the client area instead.
+void CheckFixedSize(const std::string& log, const std::string& tag)
+{
+    const std::string minimum = Last(log, R"(set_min_size\()"), maximum = Last(log, R"(set_max_size\()");
+    const std::string geometry = Last(log, R"(set_window_geometry\(\d+, \d+, )");
+    Check(!minimum.empty() && minimum == maximum, tag + "minimum and maximum size are the same: " + minimum);
+    Check(minimum == geometry || minimum == "561, 361",
+          tag + "the fixed size is the window geometry (" + geometry + ") or the client area (561, 361)");
+    if (minimum != geometry)
+        std::printf("NOTE: %sthe fixed size sent is the client area, not the window geometry %s\n", tag.c_str(),
+                    geometry.c_str());
+}
+
 int Headless(const char* game, int scale, const std::string& pictures)
 {
     const std::string tag = "scale " + std::to_string(scale) + ": ";
@@ -180,26 +214,9 @@ int Headless(const char* game, int scale, const std::string& pictures)
     // What the game asked for, read from the requests whatever their order
     // and whatever form the Wayland library prints them in.
     const std::string log = Slurp(protocol);
-    const auto last = [&log](const std::string& request) {
-        std::smatch m;
-        std::string found;
-        for (auto it = log.cbegin(); std::regex_search(it, log.cend(), m, std::regex(request + R"(\((\d+, \d+)\))"));
-             it = m.suffix().first)
-            found = m[1];
-        return found;
-    };
-    const std::string minimum = last("set_min_size"), maximum = last("set_max_size");
-    Check(!minimum.empty() && minimum == maximum, tag + "minimum and maximum size are the same: " + minimum);
+    CheckFixedSize(log, tag);
     std::smatch frame;
     std::regex_search(log, frame, std::regex(R"(set_window_geometry\(\d+, \d+, (\d+), (\d+)\))"));
-    const std::string frameSize = frame.empty() ? "" : std::string(frame[1]) + ", " + std::string(frame[2]);
-    // The protocol means the window geometry (with Qt's title bar); Qt 6.4
-    // sends the client area instead.
-    Check(minimum == frameSize || minimum == "561, 361",
-          tag + "the fixed size is the window geometry (" + frameSize + ") or the client area (561, 361)");
-    if (minimum != frameSize)
-        std::printf("NOTE: %sthe fixed size sent is the client area, not the window geometry %s\n", tag.c_str(),
-                    frameSize.c_str());
     if (scale == 2) {
         Check(Has(log, R"(set_buffer_scale\(2\))"), tag + "buffer scale 2");
         const bool doubled = !frame.empty() &&
@@ -331,6 +348,78 @@ int Input(const char* game, const std::string& decoration, const std::string& pi
     return Summary();
 }
 
+// GNOME's compositor: mutter on Wayland, headless, with a virtual monitor,
+// as GNOME runs it but without a shell. It reports nothing of its windows
+// outside its shell, so what it told the game is read from the protocol log:
+// the window entered its monitor, and the sizes it configured.
+bool StartMutter(Child& mutter, const Session& s)
+{
+    Start(mutter, {"mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1280x1024",
+                   "--wayland-display=" + s.socket},
+          {}, s.log.c_str());
+    const bool up = mutter.pid > 0 && WaitFor([&] { return fs::exists(s.runtime + "/" + s.socket); }, 30);
+    Check(up, "mutter starts on Wayland with a virtual monitor and opens its socket");
+    if (!up)
+        std::printf("%s", Slurp(s.log).c_str());
+    return up;
+}
+
+int Mutter(const char* game)
+{
+    Session s;
+    s.runtime = std::getenv("XDG_RUNTIME_DIR");
+    s.home = std::getenv("HOME");
+    s.socket = "zelvik-mutter";
+    s.log = s.home + "/mutter.log";
+    Child mutter, zelvik;
+    if (!StartMutter(mutter, s))
+        return Summary();
+    const std::string protocol = s.home + "/protocol.log";
+    StartGameOnWayland(zelvik, game, s, protocol);
+    const bool shown =
+        WaitFor([&] { return Has(Slurp(protocol), R"(wl_surface[@#]\d+\.enter\(wl_output[@#]\d+\))"); }, 20);
+    Check(shown, "the game's window maps: mutter puts it on its monitor");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string log = Slurp(protocol);
+    if (!shown)
+        std::printf("%s\n%s", Slurp(s.log).c_str(), log.substr(0, 4000).c_str());
+    // GNOME Shell matches the window to its launcher by the app id, the
+    // desktop entry's name.
+    Check(Has(log, R"(set_app_id\("org\.zelvik\.Zelvik"\))"), "app id org.zelvik.Zelvik");
+    Check(Has(log, std::string(R"(set_title\(")") + Title + R"("\))"), std::string("title \"") + Title + "\"");
+    CheckFixedSize(log, "");
+    std::printf("NOTE: mutter's last configure: %s\n", Last(log, R"(xdg_toplevel[@#]\d+\.configure\()").c_str());
+    // The client area: the opaque region the game gives, inside Qt's title bar.
+    Check(Has(log, R"(wl_region[@#]\d+\.add\(\d+, \d+, 561, 361\))"), "the client area is 561 x 361");
+    Check(!Has(log, R"(error\()"), "mutter reports no protocol error");
+    kill(zelvik.pid, SIGTERM);
+    int status = zelvik.Wait(10);
+    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "SIGTERM ends the game with exit status 0");
+
+    // The compositor killed under a running game: one clear line and a
+    // non-zero exit status, not a crash.
+    const std::string errors = s.home + "/lost.log";
+    StartGameOnWayland(zelvik, game, s, errors);
+    WaitFor([&] { return Has(Slurp(errors), R"(wl_surface[@#]\d+\.enter\()"); }, 20);
+    kill(mutter.pid, SIGKILL);
+    mutter.Wait(5);
+    status = zelvik.Wait(10);
+    std::string said;
+    {
+        // The protocol trace aside, what the game itself said.
+        std::istringstream in(Slurp(errors));
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line[0] != '[' && line.find("->") == std::string::npos)
+                said += line + "\n";
+    }
+    std::printf("the game said: %s", said.c_str());
+    Check(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) != 0 && !said.empty(),
+          "killing mutter ends the game with a message and a non-zero exit status, not a crash" +
+              std::string(status != -1 && WIFSIGNALED(status) ? " (signal " + std::to_string(WTERMSIG(status)) + ")"
+                                                              : ""));
+    return Summary();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -340,13 +429,18 @@ int main(int argc, char** argv)
         const std::string mode = argv[2];
         if (mode == "headless")
             return Headless(argv[4], std::atoi(argv[3]), argc > 5 ? argv[5] : "");
+        if (mode == "mutter")
+            return Mutter(argv[3]);
         return Input(argv[4], argv[3], argc > 5 ? argv[5] : "");
     }
-    if (argc < 4 || (std::strcmp(argv[1], "headless") != 0 && std::strcmp(argv[1], "input") != 0)) {
-        std::fprintf(stderr, "usage: wayland_weston headless 1|2 | input bradient|adwaita  PATH-TO-ZELVIK [PICTURE-FOLDER]\n");
+    const bool mutter = argc == 3 && std::strcmp(argv[1], "mutter") == 0;
+    if (!mutter && (argc < 4 || (std::strcmp(argv[1], "headless") != 0 && std::strcmp(argv[1], "input") != 0))) {
+        std::fprintf(stderr, "usage: wayland_compositor headless 1|2 | input bradient|adwaita  PATH-TO-ZELVIK [PICTURE-FOLDER]\n"
+                             "       wayland_compositor mutter PATH-TO-ZELVIK\n");
         return 2;
     }
-    for (const char* program : {"weston", "weston-debug", "weston-screenshooter"})
+    for (const char* program : mutter ? std::vector<const char*>{"mutter"}
+                                      : std::vector<const char*>{"weston", "weston-debug", "weston-screenshooter"})
         if (!OnPath(program)) {
             Check(false, std::string(program) + " is installed (scripts/install-deps installs it)");
             return Summary();
