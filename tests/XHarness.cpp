@@ -204,15 +204,14 @@ Display* StartXvfb(Child& xvfb, std::string& name)
 
 void StartGame(Child& game, const char* path, const std::string& display, const char* errors)
 {
-    char folder[] = "/tmp/zelvik-runtime-XXXXXX";
-    const char* runtime = mkdtemp(folder);
+    const std::string folder = PrivateFolder("zelvik-runtime");
+    const char* runtime = folder.c_str();
     game.pid = fork();
     if (game.pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         setenv("DISPLAY", display.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        if (runtime)
-            setenv("XDG_RUNTIME_DIR", runtime, 1);
+        setenv("XDG_RUNTIME_DIR", runtime, 1);
         unsetenv("WAYLAND_DISPLAY");
         if (errors && !freopen(errors, "w", stderr))
             _exit(126);
