@@ -6,10 +6,13 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps test-deps game build run test package bench clean
+.PHONY: deps package-deps test-deps game build run test package bench clean
 
 deps:
 	@bash scripts/install-deps
+
+package-deps:
+	@bash scripts/install-deps --package
 
 test-deps:
 	@bash scripts/install-deps --tests
@@ -34,7 +37,7 @@ bench: build
 	bash scripts/bench $(BUILD)
 
 # a Debian package in $(BUILD)/, for apt-get install ./$(BUILD)/zelvik_*.deb
-package: build
+package: package-deps game
 	cd $(BUILD) && cpack -G DEB
 
 clean:
