@@ -196,6 +196,17 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
     Check(WaitFor([&] { return Pixel(d, w, 10, 60) == black && Pixel(d, w, 60, 100) == black; }, 5),
           "the key P reaches the game and pauses it");
 
+    // Mutter 48 draws its frames in a client of its own, which draws minimise
+    // on every ordinary window; as minimise is not allowed, a click on it
+    // leaves the window as it is. (Mutter 43 draws no such button: the click
+    // lands on the title bar.)
+    if (wm == "mutter") {
+        Click(d, root, frame.x + frame.width - 55, frame.y + 22);
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        const auto state = Property32(d, w, "WM_STATE"); // 1: normal, 3: iconic
+        Check(!state.empty() && state[0] == 1 && !Contains(Property32(d, w, "_NET_WM_STATE"), d, "_NET_WM_STATE_HIDDEN"),
+              "a click where mutter 48's frame draws minimise leaves the window shown");
+    }
     CloseThroughWindowManager(d, w);
     const int status = zelvik.Wait(10);
     Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "_NET_CLOSE_WINDOW ends the game with exit status 0");
