@@ -19,6 +19,9 @@
 //   wayland_compositor headless 1|2 | input bradient|adwaita  PATH-TO-ZELVIK [PICTURE-FOLDER]
 //   wayland_compositor mutter PATH-TO-ZELVIK
 
+// Qt before Xlib, whose macros (Status, CursorShape) clash with Qt's names.
+#include <QImage>
+
 #include "XHarness.h"
 
 #include <X11/Xutil.h>
@@ -139,21 +142,28 @@ std::smatch GameView(const std::string& graph)
     return m;
 }
 
-// A picture of what weston shows, for a person to look at, saved as NAME.png
-// in the picture folder when one is given.
-void Picture(const Session& s, const std::string& pictures, const std::string& name, const std::string& tag)
+// A picture of what weston shows, kept as NAME.png in HOME (its path, or
+// empty), and copied into the picture folder when one is given, for a person
+// to look at.
+std::string Picture(const Session& s, const std::string& pictures, const std::string& name, const std::string& tag)
 {
-    for (const auto& entry : fs::directory_iterator(s.home))
-        if (entry.path().extension() == ".png")
-            fs::remove(entry.path());
-    Output({"weston-screenshooter"}, {"WAYLAND_DISPLAY=" + s.socket}, s.home, 10);
+    const std::string shots = s.home + "/shots";
+    fs::create_directories(shots);
+    for (const auto& entry : fs::directory_iterator(shots))
+        fs::remove(entry.path());
+    Output({"weston-screenshooter"}, {"WAYLAND_DISPLAY=" + s.socket}, shots, 10);
     fs::path shot;
-    for (const auto& entry : fs::directory_iterator(s.home))
+    for (const auto& entry : fs::directory_iterator(shots))
         if (entry.path().extension() == ".png")
             shot = entry.path();
     Check(!shot.empty() && fs::file_size(shot) > 1000, tag + "weston-screenshooter takes a picture of the screen");
-    if (!shot.empty() && !pictures.empty())
-        fs::copy_file(shot, pictures + "/" + name + ".png", fs::copy_options::overwrite_existing);
+    if (shot.empty())
+        return "";
+    const std::string kept = s.home + "/" + name + ".png";
+    fs::rename(shot, kept);
+    if (!pictures.empty())
+        fs::copy_file(kept, pictures + "/" + name + ".png", fs::copy_options::overwrite_existing);
+    return kept;
 }
 
 bool Has(const std::string& log, const std::string& pattern)
@@ -304,7 +314,7 @@ int Input(const char* game, const std::string& decoration, const std::string& pi
     // Qt's title bars offer maximise whatever the window allows. Asked for,
     // the window stays as it is: same place, same size, a moment later.
     const int frameLeft = std::stoi(view[1]), frameTop = std::stoi(view[2]), frameRight = std::stoi(view[3]);
-    Picture(s, pictures, "weston-" + decoration, tag);
+    const std::string before = Picture(s, pictures, "weston-" + decoration, tag);
     // The default title bar draws maximise 18 x 18, 49 pixels from the
     // frame's right edge and 6 from its top. The Adwaita-style one draws the
     // buttons the desktop's settings portal names (GNOME's default: close
@@ -337,7 +347,11 @@ int Input(const char* game, const std::string& decoration, const std::string& pi
                     std::string(after[2]).c_str(), std::stoi(after[7]) - std::stoi(after[5]),
                     std::stoi(after[8]) - std::stoi(after[6]));
     PointerTo(d, left + 200, top + 200);
-    Picture(s, pictures, "weston-" + decoration + "-after-maximise", tag);
+    const std::string afterShot = Picture(s, pictures, "weston-" + decoration + "-after-maximise", tag);
+    // The title bar looks as it did: no "restore" button, no square corners.
+    const QImage was(QString::fromStdString(before)), is(QString::fromStdString(afterShot));
+    const QRect bar(frameLeft, frameTop, frameRight - frameLeft, top - frameTop);
+    Check(!was.isNull() && was.copy(bar) == is.copy(bar), tag + "the title bar looks as it did before maximise");
 
     kill(zelvik.pid, SIGTERM);
     const int status = zelvik.Wait(10);

@@ -304,13 +304,18 @@ void SurfaceWidget::changeEvent(QEvent* event)
 {
     // A window of fixed size is never maximised. Qt's own Wayland title bars
     // offer maximise whatever the window allows; pressed, the button would
-    // turn into "restore" (and Qt 6.8 takes the maximised size). It is
-    // undone as soon as the compositor has the maximised state, so that it
-    // answers with the window's own size.
+    // turn into "restore" (and Qt 6.8 takes the maximised size). Undo it at
+    // once; Qt 6.8 only once the compositor has the maximised state, as a
+    // compositor may not answer an undo that comes before it.
     if (event->type() == QEvent::WindowStateChange && isWindow() && (windowState() & Qt::WindowMaximized) &&
-        minimumSize() == maximumSize())
+        minimumSize() == maximumSize()) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
         QMetaObject::invokeMethod(
             this, [this] { setWindowState(windowState() & ~Qt::WindowMaximized); }, Qt::QueuedConnection);
+#else
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+#endif
+    }
     QWidget::changeEvent(event);
 }
 
