@@ -10,6 +10,7 @@
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -198,8 +199,14 @@ int main(int argc, char** argv)
         std::ifstream file(errors);
         const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         std::remove(errors.c_str());
-        Check(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) != 0 && !said.empty() && said.size() < 200,
-              "losing the X server ends the game with a short message and a non-zero status");
+        // A few lines: Qt's own (the connection broke, and a paint cut short
+        // when the server went mid-frame), no dump.
+        const auto lines = std::count(said.begin(), said.end(), '\n');
+        const bool ok = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) != 0 && !said.empty() && lines <= 5 &&
+                        said.size() < 400;
+        Check(ok, "losing the X server ends the game with a short message and a non-zero status");
+        if (!ok)
+            std::printf("wait status %d, it said: %s\n", status, said.c_str());
     }
     return Summary();
 }
