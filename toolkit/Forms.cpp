@@ -296,6 +296,10 @@ std::unique_ptr<QObject> WatchSignals()
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    // A display server that goes away mid-write would otherwise end the
+    // program silently with SIGPIPE; ignored, the write fails and Qt says
+    // the connection broke and exits with a non-zero status.
+    signal(SIGPIPE, SIG_IGN);
     return notifier;
 }
 
