@@ -225,14 +225,13 @@ int Headless(const char* game, int scale, const std::string& pictures)
     // and whatever form the Wayland library prints them in.
     const std::string log = Slurp(protocol);
     CheckFixedSize(log, tag);
-    std::smatch frame;
-    std::regex_search(log, frame, std::regex(R"(set_window_geometry\(\d+, \d+, (\d+), (\d+)\))"));
     if (scale == 2) {
         Check(Has(log, R"(set_buffer_scale\(2\))"), tag + "buffer scale 2");
-        const bool doubled = !frame.empty() &&
-                             Has(log, "create_buffer\\(new id wl_buffer[@#]\\d+, \\d+, " +
-                                          std::to_string(2 * std::stoi(frame[1])) + ", " +
-                                          std::to_string(2 * std::stoi(frame[2])) + ",");
+        int width = 0, height = 0;
+        const bool doubled =
+            std::sscanf(Last(log, R"(set_window_geometry\(\d+, \d+, )").c_str(), "%d, %d", &width, &height) == 2 &&
+            Has(log, "create_buffer\\(new id wl_buffer[@#]\\d+, \\d+, " + std::to_string(2 * width) + ", " +
+                         std::to_string(2 * height) + ",");
         Check(doubled, tag + "buffers twice the window's size");
     }
 

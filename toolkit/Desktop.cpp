@@ -51,12 +51,18 @@ bool WindowManagerRunning(xcb_connection_t* c, xcb_window_t root)
     return onRoot.size() == 1 && Property(c, onRoot[0], check) == onRoot;
 }
 
+// Qt's connection to the X server; null on any other platform.
+xcb_connection_t* X11Connection()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
 } // namespace
 
 QMargins ExpectedFrame(QWidget* window)
 {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = X11Connection();
     if (!c)
         return {};
     const auto w = static_cast<xcb_window_t>(window->winId());
@@ -90,8 +96,7 @@ QMargins ExpectedFrame(QWidget* window)
 
 void ShowKeepingCentre(QWidget* window)
 {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = X11Connection();
     if (!c) {
         window->show();
         return;
@@ -103,18 +108,16 @@ void ShowKeepingCentre(QWidget* window)
     const auto w = static_cast<xcb_window_t>(window->winId());
     xcb_grab_server(c);
     window->show();
-    constexpr uint32_t fields = 18, winGravityFlag = 1u << 9, winGravity = 17;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, fields), nullptr);
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == int(fields * 4)) {
-        const auto* value = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        std::vector<uint32_t> hints(value, value + fields);
+    // WM_SIZE_HINTS: flags first, the window gravity last of 18 fields.
+    constexpr std::size_t fields = 18, winGravity = 17;
+    constexpr uint32_t winGravityFlag = 1u << 9;
+    auto hints = Property(c, w, XCB_ATOM_WM_NORMAL_HINTS);
+    if (hints.size() == fields) {
         hints[0] |= winGravityFlag;
         hints[winGravity] = XCB_GRAVITY_CENTER;
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, fields,
                             hints.data());
     }
-    std::free(reply);
     xcb_ungrab_server(c);
     xcb_flush(c);
 }
