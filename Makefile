@@ -1,12 +1,17 @@
-# make run      installs what building and playing need, builds and starts the game
-# make test     installs that and what the tests need, builds and runs the whole test suite
+# make run      builds and starts the game
+# make test     builds everything and runs the whole test suite
+# make unit     builds everything and runs the in-process suites (seconds)
 # make package  builds the Debian package
 # make bench    runs the benchmarks
+# make screenshots  draws docs/*.png again from the game itself
+# make only builds, tests and runs: it installs nothing. scripts/run and
+# scripts/test install what is missing first; so do the opt-in targets
+# deps (building and playing), package-deps and test-deps.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps package-deps test-deps game build run test package bench clean
+.PHONY: deps package-deps test-deps game build run test unit package bench screenshots clean
 
 deps:
 	@bash scripts/install-deps
@@ -18,11 +23,11 @@ test-deps:
 	@bash scripts/install-deps --tests
 
 # the game alone: no test, benchmark or X test library is needed for it
-game: deps
+game:
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target ZELVIK
 
-build: test-deps
+build:
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -32,12 +37,18 @@ run: game
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+unit: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
+
 # every benchmark, each figure beside its target (about three minutes)
 bench: build
 	bash scripts/bench $(BUILD)
 
+screenshots: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 tests/screenshots $(CURDIR)/docs
+
 # a Debian package in $(BUILD)/, for apt-get install ./$(BUILD)/zelvik_*.deb
-package: package-deps game
+package: game
 	cd $(BUILD) && cpack -G DEB
 
 clean:

@@ -179,7 +179,6 @@ int main(int argc, char** argv)
     const int count = argc > 2 ? std::atoi(argv[2]) : 1000;
     const int count2 = argc > 3 ? std::atoi(argv[3]) : 100;
     TApplication application(argc, argv);
-    Application->Initialize();
     Application->CreateForm(ZELVIKForm);
     ZELVIKForm->Show();
     QCoreApplication::processEvents();

@@ -9,7 +9,8 @@ struct LevelSettings {
     const char* Time;
 };
 
-// Levels 1 to 6: three orthogonal, then three diagonal, each faster than the last.
+// Levels 1 to 6: three orthogonal, then three diagonal; within each set of
+// three, each level is faster than the one before.
 constexpr LevelSettings Levels[] = {{500, "60"}, {400, "50"}, {300, "40"}, {500, "60"}, {400, "50"}, {300, "40"}};
 
 void PlaceCornerTargets()

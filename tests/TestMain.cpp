@@ -9,7 +9,6 @@ using namespace toolkit;
 int RunTests(QObject* tests, int argc, char** argv)
 {
     TApplication application(argc, argv);
-    Application->Initialize();
     return QTest::qExec(tests, argc, argv);
 }
 

@@ -82,17 +82,27 @@ def inner(game, orca):
 
 
 def run(game, orca, children):
-    # The accessibility bus, switched on as a screen reader does.
+    # The accessibility bus, switched on as a screen reader does: IsEnabled,
+    # and for a screen reader ScreenReaderEnabled where the bus has it
+    # (AT-SPI 2.62 has only IsEnabled).
     children.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-    for status in ("IsEnabled", "ScreenReaderEnabled") if orca else ("IsEnabled",):
-        enable = ["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus", "--method",
-                  "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", status, "<true>"]
-        for _ in range(100):
-            if subprocess.run(enable, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
-                break
-            time.sleep(0.1)
-        else:
-            check(False, "the accessibility bus starts and can be switched on")
+    bus = ["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus", "--method"]
+    for _ in range(100):
+        properties = subprocess.run(bus + ["org.freedesktop.DBus.Properties.GetAll", "org.a11y.Status"],
+                                    capture_output=True, text=True)
+        if properties.returncode == 0:
+            break
+        time.sleep(0.1)
+    else:
+        check(False, "the accessibility bus starts")
+        return 1
+    statuses = ["IsEnabled"]
+    if orca and "'ScreenReaderEnabled'" in properties.stdout:
+        statuses.append("ScreenReaderEnabled")
+    for status in statuses:
+        enable = bus + ["org.freedesktop.DBus.Properties.Set", "org.a11y.Status", status, "<true>"]
+        if subprocess.run(enable, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+            check(False, f"the accessibility bus can be switched on ({status})")
             return 1
 
     import gi

@@ -1,5 +1,6 @@
-// Saves a picture of the window in each state of play into the folder given
-// as the first argument (docs/ holds the committed ones).
+// Saves a picture of the window in each state of play that docs/ shows into
+// the folder given as the first argument (make screenshots draws docs/*.png
+// again this way).
 
 #include "TestMain.h"
 
@@ -44,19 +45,6 @@ int main(int argc, char** argv)
     ZELVIKForm->ScoreBox->Text = "4";
     ZELVIKForm->BallTimerTimer(nullptr);
     Save(folder, "won");
-
-    // Level 3 won: the tricky message; then level 6 won and Next Level: the end.
-    ZELVIKForm->Level = 2;
-    ZELVIKForm->NextButtonClick(nullptr);
-    ZELVIKForm->ScoreBox->Text = "4";
-    ZELVIKForm->BallTimerTimer(nullptr);
-    Save(folder, "tricky");
-    ZELVIKForm->Level = 5;
-    ZELVIKForm->NextButtonClick(nullptr);
-    ZELVIKForm->ScoreBox->Text = "4";
-    ZELVIKForm->BallTimerTimer(nullptr);
-    ZELVIKForm->NextButtonClick(nullptr);
-    Save(folder, "finished");
     EndGame();
     return 0;
 }

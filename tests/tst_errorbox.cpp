@@ -34,8 +34,15 @@ void CloseAllBoxes()
 
 class ErrorBoxTest : public QObject {
     Q_OBJECT
+    String savedTitle;
+
 private slots:
-    void cleanup() { EndGame(); }
+    void initTestCase() { savedTitle = Application->Title; }
+    void cleanup()
+    {
+        EndGame();
+        Application->Title = savedTitle;
+    }
 
     void fullStop_data()
     {
@@ -61,22 +68,36 @@ private slots:
         Application->Title = "Zelvik";
         TTimer timer(nullptr);
         timer.OnTimer = [](TObject*) { throw Exception("Invalid variant type conversion"); };
-        bool seen = false;
+        // What the box shows is read while it is open and compared once it
+        // is closed: a failed comparison must not leave a modal box waiting.
+        std::size_t boxes = 0;
+        QString title, text;
+        QMessageBox::Icon icon{};
+        QList<QAbstractButton*>::size_type buttons = 0;
+        QMessageBox::StandardButton button{};
+        Qt::WindowModality modality{};
         QTimer::singleShot(0, [&] {
-            const auto boxes = OpenBoxes();
-            QCOMPARE(boxes.size(), std::size_t(1));
-            QMessageBox* box = boxes.front();
-            seen = true;
-            QCOMPARE(box->windowTitle(), QStringLiteral("Zelvik"));
-            QCOMPARE(box->text(), QStringLiteral("Invalid variant type conversion."));
-            QCOMPARE(box->icon(), QMessageBox::Critical);
-            QCOMPARE(box->buttons().size(), 1);
-            QCOMPARE(box->standardButton(box->buttons().front()), QMessageBox::Ok);
-            QCOMPARE(box->windowModality(), Qt::ApplicationModal);
-            box->done(QMessageBox::Ok);
+            const auto open = OpenBoxes();
+            boxes = open.size();
+            if (open.empty())
+                return;
+            QMessageBox* box = open.front();
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->buttons().size();
+            button = box->standardButton(box->buttons().value(0));
+            modality = box->windowModality();
+            CloseAllBoxes();
         });
         timer.Timer();
-        QVERIFY(seen);
+        QCOMPARE(boxes, std::size_t(1));
+        QCOMPARE(title, QStringLiteral("Zelvik"));
+        QCOMPARE(text, QStringLiteral("Invalid variant type conversion."));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(buttons, 1);
+        QCOMPARE(button, QMessageBox::Ok);
+        QCOMPARE(modality, Qt::ApplicationModal);
         QCOMPARE(Application->OpenErrorBoxes(), 0);
     }
 

@@ -5,6 +5,10 @@
 
 #include "TestMain.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
 using namespace toolkit;
 
 class TimersTest : public QObject {
@@ -47,14 +51,45 @@ private slots:
 
     void tickReachesHandlerThroughTheGuard()
     {
+        // The handler's exception stops at the guard, which shows it in the
+        // error box; nothing reaches the caller of the tick.
         TTimer timer(nullptr);
-        int ticks = 0;
+        TObject* seenSender = nullptr;
         timer.OnTimer = [&](TObject* sender) {
-            QCOMPARE(sender, &timer);
-            ++ticks;
+            seenSender = sender;
+            throw Exception("tick failed");
         };
-        timer.Timer();
-        QCOMPARE(ticks, 1);
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    shown = box->text();
+                    box->done(QMessageBox::Ok);
+                }
+        });
+        try {
+            timer.Timer();
+        } catch (...) {
+            QFAIL("the handler's exception escaped the guard");
+        }
+        QCOMPARE(seenSender, &timer);
+        QCOMPARE(shown, QStringLiteral("tick failed."));
+    }
+
+    void handlerMayFreeItsForm()
+    {
+        // A tick whose handler frees the window that owns the timer (and so
+        // the timer and the handler) ends there: nothing after the handler
+        // touches either. The sanitizer build sees any use after the free.
+        auto* form = new TForm(nullptr);
+        auto* timer = new TTimer(form);
+        bool ran = false;
+        timer->OnTimer = [form, &ran](TObject*) {
+            ran = true;
+            delete form;
+        };
+        timer->Timer();
+        QVERIFY(ran);
     }
 
     void noTimerLeft()

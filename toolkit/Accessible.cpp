@@ -9,21 +9,36 @@
 
 namespace toolkit {
 
-static void TakeNoInput(QWidget* w)
+// A stand-in is made without a parent and given one once it is complete.
+// Qt may ask for a widget's accessible object as its parent is set (Qt 6.11
+// does, from QWidget's constructor); asked before the stand-in's own
+// constructor runs, the factory would not know it, and Qt would keep a plain
+// object for it. Any object made that early is dropped, so assistive tools
+// get the stand-in's own.
+static void DropEarlyObject(QWidget* w, QAccessible::Role role)
+{
+    if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w); face && face->role() != role)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
+}
+
+static void Complete(QWidget* w, QWidget* parent)
 {
     w->setAttribute(Qt::WA_TransparentForMouseEvents);
     w->setFocusPolicy(Qt::NoFocus);
+    w->setParent(parent);
 }
 
 StandInWidget::StandInWidget(QWidget* parent, TGraphicControl* control, QAccessible::Role role)
-    : QWidget(parent), control(control), role(role)
+    : control(control), role(role)
 {
-    TakeNoInput(this);
+    DropEarlyObject(this, role);
+    Complete(this, parent);
 }
 
-StandInLabel::StandInLabel(QWidget* parent) : QLabel(parent)
+StandInLabel::StandInLabel(QWidget* parent)
 {
-    TakeNoInput(this);
+    DropEarlyObject(this, QAccessible::StaticText);
+    Complete(this, parent);
 }
 
 namespace {

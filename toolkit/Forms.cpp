@@ -11,11 +11,13 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPainter>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <cstdio>
@@ -275,8 +277,11 @@ int signalPipe[2] = {-1, -1};
 
 void OnSignal(int)
 {
+    // The interrupted code may be about to read errno.
+    const int saved = errno;
     const char byte = 1;
     [[maybe_unused]] const auto written = write(signalPipe[1], &byte, 1);
+    errno = saved;
 }
 
 std::unique_ptr<QObject> WatchSignals()
@@ -299,7 +304,8 @@ std::unique_ptr<QObject> WatchSignals()
     // A display server that goes away mid-write would otherwise end the
     // program silently with SIGPIPE; ignored, the write fails and Qt says
     // the connection broke and exits with a non-zero status.
-    signal(SIGPIPE, SIG_IGN);
+    action.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &action, nullptr);
     return notifier;
 }
 
@@ -365,14 +371,12 @@ TApplication::~TApplication()
         Application = nullptr;
 }
 
-void TApplication::Initialize() {}
-
-void TApplication::Run()
+int TApplication::Run()
 {
     if (!mainForm_)
-        return;
+        return 0;
     mainForm_->Show();
-    QApplication::exec();
+    return QApplication::exec();
 }
 
 String TApplication::TitleFromPath(const String& path)
@@ -391,14 +395,21 @@ void TApplication::Dispatch(const TNotifyEvent& handler, TObject* sender)
 {
     if (!handler)
         return;
+    // The handler, or an error box's event loop, may free the sender and its
+    // form: the handler runs from a copy, and the form is found first and
+    // watched through its window, which goes when it goes.
+    const TNotifyEvent call = handler;
+    TForm* form = nullptr;
+    if (auto* component = dynamic_cast<TComponent*>(sender))
+        form = dynamic_cast<TForm*>(component->Owner());
+    const QPointer<QWidget> formAlive = form ? form->Widget() : nullptr;
     try {
-        handler(sender);
+        call(sender);
     } catch (const std::exception& e) {
         ShowException(e);
     }
-    if (auto* component = dynamic_cast<TComponent*>(sender))
-        if (auto* form = dynamic_cast<TForm*>(component->Owner()))
-            form->AfterEvent();
+    if (form && formAlive)
+        form->AfterEvent();
 }
 
 String TApplication::ErrorText(const String& message)

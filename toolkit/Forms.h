@@ -12,8 +12,6 @@ namespace toolkit {
 class TButton;
 class TLabel;
 
-enum TFormBorderStyle { bsDialog };
-enum TPosition { poScreenCenter };
 
 // A top-level window. Its client area is the surface its controls lie on.
 class TForm : public TWinControl {
@@ -72,7 +70,6 @@ public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
-    void Initialize();
     // Names the program to the desktop (its desktop entry, hence the Wayland
     // app id) and gives every window the program's icon.
     void SetDesktopId(const String& id);
@@ -83,8 +80,10 @@ public:
         if (!mainForm_)
             mainForm_ = reference;
     }
-    void Run();
-    TForm* MainForm() const { return mainForm_; }
+    // Shows the main form and runs the event loop until the program ends;
+    // returns the program's exit status: 0 when its window was closed or it
+    // was asked to end, non-zero when the display connection failed.
+    int Run();
 
     // The executable's name without folder and extension, all but its first
     // character in lower case.

@@ -7,11 +7,12 @@ int main(int argc, char** argv)
     TApplication application(argc, argv);
     application.SetDesktopId("org.zelvik.Zelvik");
     try {
-        Application->Initialize();
         Application->CreateForm(ZELVIKForm);
-        Application->Run();
+        return Application->Run();
     } catch (const Exception& e) {
+        // The game could not start: the player is told why, and whatever
+        // started it learns that it failed.
         Application->ShowException(e);
+        return 1;
     }
-    return 0;
 }
