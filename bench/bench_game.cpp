@@ -30,7 +30,7 @@ namespace {
 
 double CpuMicroseconds()
 {
-    timespec t{};
+    timespec t {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
 }
@@ -159,10 +159,11 @@ int Pacing(TZELVIKForm* f, int ballSteps, int countdownTicks)
     auto report = [&](const char* name, const std::vector<Clock::time_point>& ticks, double period) {
         std::vector<double> error;
         for (std::size_t i = 1; i < ticks.size(); ++i)
-            error.push_back(std::abs(std::chrono::duration<double, std::milli>(ticks[i] - ticks[i - 1]).count() - period));
+            error.push_back(
+                std::abs(std::chrono::duration<double, std::milli>(ticks[i] - ticks[i - 1]).count() - period));
         // Against the schedule the first tick sets: what the periods add up to.
         const double drift = std::chrono::duration<double, std::milli>(ticks.back() - ticks.front()).count() -
-                             period * static_cast<double>(ticks.size() - 1);
+            period * static_cast<double>(ticks.size() - 1);
         std::printf("%s_p50_ms %.3f\n%s_p99_ms %.3f\n%s_max_ms %.3f\n%s_drift_ms %.3f\n", name, Percentile(error, 0.5),
                     name, Percentile(error, 0.99), name, Percentile(error, 1.0), name, std::abs(drift));
     };

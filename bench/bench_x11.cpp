@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <iterator>
-#include <fstream>
 #include <poll.h>
 #include <sstream>
 #include <thread>
@@ -32,7 +32,10 @@ struct Launch {
     double mapMs = -1, paintMs = -1;
 };
 
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double Ms(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 double Median(std::vector<double> v)
 {
@@ -54,7 +57,7 @@ Launch StartAndTime(Display* d, int damageEvent, Child& child, const char* path,
     const auto end = start + std::chrono::seconds(20);
     while (Clock::now() < end && result.paintMs < 0) {
         if (!XPending(d)) {
-            pollfd p{ConnectionNumber(d), POLLIN, 0};
+            pollfd p {ConnectionNumber(d), POLLIN, 0};
             poll(&p, 1, 10);
             continue;
         }

@@ -11,7 +11,7 @@ struct Target {
     TShape* TZELVIKForm::*Marker; // null: the target lies under the side panel
 };
 
-// Checked in this order; the second inner target is last in both tables.
+// No two targets share a cell, so at most one is hit in a step.
 const Target OrthogonalTargets[] = {
     {0, 1, &TZELVIKForm::HitTopLeft, &TZELVIKForm::TLShape},
     {510, 1, &TZELVIKForm::HitTopRight, nullptr},

@@ -6,11 +6,11 @@
 #include <X11/keysym.h>
 
 #include <chrono>
-#include <filesystem>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -140,7 +140,8 @@ std::vector<long> Property32(Display* d, Window w, const char* name)
     unsigned char* data = nullptr;
     std::vector<long> out;
     if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 4096, False, AnyPropertyType, &type, &format, &items,
-                           &after, &data) == Success && data && format == 32)
+                           &after, &data) == Success &&
+        data && format == 32)
         out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + items);
     if (data)
         XFree(data);
@@ -155,7 +156,8 @@ std::string PropertyText(Display* d, Window w, const char* name)
     unsigned char* data = nullptr;
     std::string out;
     if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 4096, False, AnyPropertyType, &type, &format, &items,
-                           &after, &data) == Success && data && format == 8)
+                           &after, &data) == Success &&
+        data && format == 8)
         out.assign(reinterpret_cast<char*>(data), items);
     if (data)
         XFree(data);
@@ -172,7 +174,10 @@ std::string AtomName(Display* d, long atom)
 }
 
 // A window that went away between a look and a request is no failure here.
-static int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+static int IgnoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 Display* StartXvfb(Child& xvfb, std::string& name)
 {
@@ -185,13 +190,13 @@ Display* StartXvfb(Child& xvfb, std::string& name)
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
     std::string number;
-    pollfd p{fds[0], POLLIN, 0};
+    pollfd p {fds[0], POLLIN, 0};
     char c = 0;
     while (poll(&p, 1, 15000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
         number += c;
@@ -248,11 +253,13 @@ static Window FindWindow(Display* d, Window w, const char* title, pid_t pid)
 Window WaitForWindow(Display* d, const char* title, double seconds, pid_t pid)
 {
     Window w = 0;
-    WaitFor([&] {
-        w = FindWindow(d, DefaultRootWindow(d), title, pid);
-        XWindowAttributes a;
-        return w && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
-    }, seconds);
+    WaitFor(
+        [&] {
+            w = FindWindow(d, DefaultRootWindow(d), title, pid);
+            XWindowAttributes a;
+            return w && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+        },
+        seconds);
     return w;
 }
 
@@ -293,7 +300,7 @@ void Click(Display* d, Window w, int x, int y)
 void SendClientMessage(Display* d, Window target, Window window, const char* type, std::initializer_list<long> data,
                        long mask)
 {
-    XEvent e{};
+    XEvent e {};
     e.xclient.type = ClientMessage;
     e.xclient.window = window;
     e.xclient.message_type = XInternAtom(d, type, False);
@@ -307,8 +314,8 @@ void SendClientMessage(Display* d, Window target, Window window, const char* typ
 
 void RequestClose(Display* d, Window w)
 {
-    SendClientMessage(d, w, w, "WM_PROTOCOLS", {static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False)), CurrentTime},
-                      NoEventMask);
+    SendClientMessage(d, w, w, "WM_PROTOCOLS",
+                      {static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False)), CurrentTime}, NoEventMask);
 }
 
 int InPrivateSession(const char* self, const std::vector<std::string>& args)
@@ -324,8 +331,7 @@ int InPrivateSession(const char* self, const std::vector<std::string>& args)
     Start(session, argv,
           {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data",
            "XDG_CACHE_HOME=" + home + "/cache", "XDG_STATE_HOME=" + home + "/state",
-           "XDG_RUNTIME_DIR=" + PrivateFolder("zelvik-session-runtime"), "GSETTINGS_BACKEND=memory",
-           "NO_AT_BRIDGE=1"});
+           "XDG_RUNTIME_DIR=" + PrivateFolder("zelvik-session-runtime"), "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1"});
     const int status = session.Wait(240);
     if (status == -1)
         session.Stop();

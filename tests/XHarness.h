@@ -9,8 +9,8 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
-#include <vector>
 #include <sys/types.h>
+#include <vector>
 
 namespace xharness {
 

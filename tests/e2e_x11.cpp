@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     XWindowAttributes a;
     XGetWindowAttributes(d, w, &a);
     Check(a.width == 561 && a.height == 361, "the client area is 561 x 361");
-    XSizeHints hints{};
+    XSizeHints hints {};
     long supplied = 0;
     XGetWMNormalHints(d, w, &hints, &supplied);
     Check((hints.flags & PMinSize) && (hints.flags & PMaxSize) && hints.min_width == 561 && hints.max_width == 561 &&
@@ -60,8 +60,7 @@ int main(int argc, char** argv)
     Check(WaitFor([&] { return Pixel(d, w, 195, 195) == teal && Pixel(d, w, 195, 165) != teal; }, 5),
           "the ball steps one cell down the grid");
     Check(WaitFor([&] { return Pixel(d, w, 195, 285) == teal; }, 5), "and on, cell by cell");
-    Check(WaitFor([&] { return Pixel(d, w, 10, 200) == black; }, 10),
-          "the window turns black when the ball leaves it");
+    Check(WaitFor([&] { return Pixel(d, w, 10, 200) == black; }, 10), "the window turns black when the ball leaves it");
 
     Atom type;
     int format;

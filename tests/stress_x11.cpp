@@ -13,16 +13,16 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <fstream>
-#include <iterator>
-#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace xharness;
 using Clock = std::chrono::steady_clock;
@@ -38,20 +38,21 @@ double RepaintLatency(Display* d, Window w, int damageEvent)
     const Damage damage = XDamageCreate(d, w, XDamageReportNonEmpty);
     XSync(d, False);
     XEvent e;
-    while (XCheckTypedEvent(d, damageEvent + XDamageNotify, &e)) {
-    }
+    while (XCheckTypedEvent(d, damageEvent + XDamageNotify, &e)) { }
     XDamageSubtract(d, damage, None, None);
     const auto start = Clock::now();
     XClearArea(d, w, 0, 0, 0, 0, True);
     XFlush(d);
     double latency = -1;
-    WaitFor([&] {
-        if (XCheckTypedEvent(d, damageEvent + XDamageNotify, &e)) {
-            latency = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            return true;
-        }
-        return false;
-    }, 2);
+    WaitFor(
+        [&] {
+            if (XCheckTypedEvent(d, damageEvent + XDamageNotify, &e)) {
+                latency = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                return true;
+            }
+            return false;
+        },
+        2);
     XDamageDestroy(d, damage);
     return latency;
 }
@@ -70,7 +71,10 @@ int CloseEverything(Display* d, Window w, Child& game)
     return -1;
 }
 
-bool Exited0(int status) { return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+bool Exited0(int status)
+{
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // The storm comes from a thread of its own at the lowest priority, on its own
 // connection: the load it generates must not take the processor away from the
@@ -83,11 +87,11 @@ void Storm(const std::string& display, Window w, int events, unsigned seed)
         if (!d)
             return;
         std::mt19937 random(seed);
-        const unsigned long keys[] = {XK_s, XK_p, XK_u, XK_d, XK_l, XK_r, XK_c, XK_Tab, XK_Return, XK_space,
-                                      XK_1, XK_0, XK_x, XK_Left, XK_Right, XK_Up, XK_Down, XK_BackSpace};
+        const unsigned long keys[] = {XK_s,     XK_p, XK_u, XK_d, XK_l,    XK_r,     XK_c,  XK_Tab,  XK_Return,
+                                      XK_space, XK_1, XK_0, XK_x, XK_Left, XK_Right, XK_Up, XK_Down, XK_BackSpace};
         // Places of the buttons and boxes, and anywhere on the play field.
-        const int spots[][2] = {{490, 30}, {490, 64}, {490, 98}, {490, 152}, {490, 216}, {450, 184}, {530, 184},
-                                {520, 258}, {520, 298}, {496, 336}, {197, 244}, {100, 100}};
+        const int spots[][2] = {{490, 30},  {490, 64},  {490, 98},  {490, 152}, {490, 216}, {450, 184},
+                                {530, 184}, {520, 258}, {520, 298}, {496, 336}, {197, 244}, {100, 100}};
         const auto end = Clock::now() + std::chrono::seconds(30);
         for (int i = 0; i < events && Clock::now() < end; ++i) {
             const unsigned kind = random() % 10;
@@ -180,8 +184,9 @@ int main(int argc, char** argv)
         std::ifstream file(errors);
         const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         std::remove(errors.c_str());
-        Check(Exited0(status) && said.empty(), std::string(sig == SIGTERM ? "SIGTERM" : "SIGINT") +
-                                                   " in play ends the game cleanly: exit status 0, nothing on stderr");
+        Check(Exited0(status) && said.empty(),
+              std::string(sig == SIGTERM ? "SIGTERM" : "SIGINT") +
+                  " in play ends the game cleanly: exit status 0, nothing on stderr");
     }
 
     {
@@ -203,7 +208,7 @@ int main(int argc, char** argv)
         // when the server went mid-frame), no dump.
         const auto lines = std::count(said.begin(), said.end(), '\n');
         const bool ok = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) != 0 && !said.empty() && lines <= 5 &&
-                        said.size() < 400;
+            said.size() < 400;
         Check(ok, "losing the X server ends the game with a short message and a non-zero status");
         if (!ok)
             std::printf("wait status %d, it said: %s\n", status, said.c_str());

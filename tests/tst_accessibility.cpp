@@ -24,7 +24,13 @@ class AccessibilityTest : public QObject {
 
 private slots:
     void init() { NewGame(); }
-    void cleanup() { EndGame(); }
+    // Accessibility is switched off again even when a test fails half-way,
+    // so the next test starts as a program nobody listens to does.
+    void cleanup()
+    {
+        QAccessible::setActive(false);
+        EndGame();
+    }
 
     void namesAndRoles_data()
     {
@@ -32,21 +38,36 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("role");
         const int button = QAccessible::Button, text = QAccessible::EditableText, group = QAccessible::Grouping;
-        QTest::newRow("window") << "ZELVIKForm" << "Hobrenne ~ Quenlar" << int(QAccessible::Window);
-        QTest::newRow("Start") << "RestartButton" << "Start" << button;
-        QTest::newRow("Cheat") << "CheatButton" << "Cheat" << button;
-        QTest::newRow("Pause") << "PauseButton" << "Pause" << button;
-        QTest::newRow("Up") << "UpButton" << "Up" << button;
-        QTest::newRow("Down") << "DownButton" << "Down" << button;
-        QTest::newRow("Left") << "LeftButton" << "Left" << button;
-        QTest::newRow("Right") << "RightButton" << "Right" << button;
-        QTest::newRow("Next Level") << "NextButton" << "Next Level?" << button;
-        QTest::newRow("score") << "ScoreBox" << "Score" << text;
-        QTest::newRow("time") << "TimeBox" << "Time Left" << text;
-        QTest::newRow("level") << "LevelBox" << "Level" << text;
-        QTest::newRow("instructions") << "InstructBox" << "Instructions" << text;
-        QTest::newRow("side panel") << "MainPanel" << "Side panel" << group;
-        QTest::newRow("direction buttons") << "MovePanel" << "Direction buttons" << group;
+        QTest::newRow("window") << "ZELVIKForm"
+                                << "Hobrenne ~ Quenlar" << int(QAccessible::Window);
+        QTest::newRow("Start") << "RestartButton"
+                               << "Start" << button;
+        QTest::newRow("Cheat") << "CheatButton"
+                               << "Cheat" << button;
+        QTest::newRow("Pause") << "PauseButton"
+                               << "Pause" << button;
+        QTest::newRow("Up") << "UpButton"
+                            << "Up" << button;
+        QTest::newRow("Down") << "DownButton"
+                              << "Down" << button;
+        QTest::newRow("Left") << "LeftButton"
+                              << "Left" << button;
+        QTest::newRow("Right") << "RightButton"
+                               << "Right" << button;
+        QTest::newRow("Next Level") << "NextButton"
+                                    << "Next Level?" << button;
+        QTest::newRow("score") << "ScoreBox"
+                               << "Score" << text;
+        QTest::newRow("time") << "TimeBox"
+                              << "Time Left" << text;
+        QTest::newRow("level") << "LevelBox"
+                               << "Level" << text;
+        QTest::newRow("instructions") << "InstructBox"
+                                      << "Instructions" << text;
+        QTest::newRow("side panel") << "MainPanel"
+                                    << "Side panel" << group;
+        QTest::newRow("direction buttons") << "MovePanel"
+                                           << "Direction buttons" << group;
     }
 
     void namesAndRoles()

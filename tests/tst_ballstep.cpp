@@ -92,16 +92,26 @@ private slots:
         QTest::addColumn<int>("stepY");
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("marker");
-        QTest::newRow("top-left corner") << 'T' << QPoint(0, 31) << 30 << -30 << "HitTopLeft" << "TLShape";
-        QTest::newRow("top-right corner") << 'T' << QPoint(510, 31) << 30 << -30 << "HitTopRight" << "";
-        QTest::newRow("bottom-left corner") << 'T' << QPoint(0, 301) << 30 << 30 << "HitBottomLeft" << "BLShape";
-        QTest::newRow("bottom-right corner") << 'L' << QPoint(480, 331) << 30 << 30 << "HitBottomRight" << "";
-        QTest::newRow("first inner") << 'L' << QPoint(60, 91) << 30 << 30 << "HitInner1" << "R1Shape";
-        QTest::newRow("second inner") << 'T' << QPoint(390, 211) << 30 << 30 << "HitInner2" << "R2Shape";
-        QTest::newRow("diagonal top-left") << 'D' << QPoint(30, 1) << 30 << 30 << "HitTopLeft" << "TLShape";
-        QTest::newRow("diagonal bottom-left") << 'D' << QPoint(0, 271) << 30 << 30 << "HitBottomLeft" << "BLShape";
-        QTest::newRow("diagonal first inner") << 'D' << QPoint(90, 61) << 30 << 30 << "HitInner1" << "R1Shape";
-        QTest::newRow("diagonal second inner") << 'D' << QPoint(360, 211) << 30 << 30 << "HitInner2" << "R2Shape";
+        QTest::newRow("top-left corner") << 'T' << QPoint(0, 31) << 30 << -30 << "HitTopLeft"
+                                         << "TLShape";
+        QTest::newRow("top-right corner") << 'T' << QPoint(510, 31) << 30 << -30 << "HitTopRight"
+                                          << "";
+        QTest::newRow("bottom-left corner") << 'T' << QPoint(0, 301) << 30 << 30 << "HitBottomLeft"
+                                            << "BLShape";
+        QTest::newRow("bottom-right corner") << 'L' << QPoint(480, 331) << 30 << 30 << "HitBottomRight"
+                                             << "";
+        QTest::newRow("first inner") << 'L' << QPoint(60, 91) << 30 << 30 << "HitInner1"
+                                     << "R1Shape";
+        QTest::newRow("second inner") << 'T' << QPoint(390, 211) << 30 << 30 << "HitInner2"
+                                      << "R2Shape";
+        QTest::newRow("diagonal top-left") << 'D' << QPoint(30, 1) << 30 << 30 << "HitTopLeft"
+                                           << "TLShape";
+        QTest::newRow("diagonal bottom-left") << 'D' << QPoint(0, 271) << 30 << 30 << "HitBottomLeft"
+                                              << "BLShape";
+        QTest::newRow("diagonal first inner") << 'D' << QPoint(90, 61) << 30 << 30 << "HitInner1"
+                                              << "R1Shape";
+        QTest::newRow("diagonal second inner") << 'D' << QPoint(360, 211) << 30 << 30 << "HitInner2"
+                                               << "R2Shape";
     }
 
     void targets()
@@ -114,8 +124,9 @@ private slots:
         QFETCH(QString, marker);
         auto* f = ZELVIKForm;
         const std::map<QString, bool*> flags = {
-            {"HitTopLeft", &f->HitTopLeft},         {"HitTopRight", &f->HitTopRight}, {"HitBottomLeft", &f->HitBottomLeft},
-            {"HitBottomRight", &f->HitBottomRight}, {"HitInner1", &f->HitInner1},     {"HitInner2", &f->HitInner2}};
+            {"HitTopLeft", &f->HitTopLeft},       {"HitTopRight", &f->HitTopRight},
+            {"HitBottomLeft", &f->HitBottomLeft}, {"HitBottomRight", &f->HitBottomRight},
+            {"HitInner1", &f->HitInner1},         {"HitInner2", &f->HitInner2}};
         Aim(mode, from.x(), from.y(), stepX, stepY);
         BallSteps(1);
         QCOMPARE(f->Score, 1);

@@ -48,12 +48,18 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("letter") << "Invalid variant type conversion" << "Invalid variant type conversion.";
-        QTest::newRow("digit") << "code 7" << "code 7.";
-        QTest::newRow("full stop") << "Done." << "Done.";
-        QTest::newRow("exclamation") << "Oops!" << "Oops!";
-        QTest::newRow("blank") << "trailing " << "trailing ";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("letter") << "Invalid variant type conversion"
+                                << "Invalid variant type conversion.";
+        QTest::newRow("digit") << "code 7"
+                               << "code 7.";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("exclamation") << "Oops!"
+                                     << "Oops!";
+        QTest::newRow("blank") << "trailing "
+                               << "trailing ";
     }
 
     void fullStop()
@@ -72,10 +78,10 @@ private slots:
         // is closed: a failed comparison must not leave a modal box waiting.
         std::size_t boxes = 0;
         QString title, text;
-        QMessageBox::Icon icon{};
+        QMessageBox::Icon icon {};
         QList<QAbstractButton*>::size_type buttons = 0;
-        QMessageBox::StandardButton button{};
-        Qt::WindowModality modality{};
+        QMessageBox::StandardButton button {};
+        Qt::WindowModality modality {};
         QTimer::singleShot(0, [&] {
             const auto open = OpenBoxes();
             boxes = open.size();
@@ -171,7 +177,7 @@ private slots:
         QTimer::singleShot(0, step);
         QTRY_VERIFY(!ZELVIKForm->BallTimer->Enabled());
         QTRY_COMPARE(Application->OpenErrorBoxes(), 0);
-        QCOMPARE(boxesAtStep, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+        QCOMPARE(boxesAtStep, (std::vector<int> {0, 1, 2, 3, 4, 5, 6}));
         QCOMPARE(ZELVIKForm->Color(), clBlack);
         QVERIFY(ZELVIKForm->LoseLabel->Visible());
     }

@@ -46,18 +46,39 @@ private slots:
         QTest::addColumn<QString>("pressed");
         QTest::addColumn<QString>("typed");
         const int none = Qt::NoModifier, alt = Qt::AltModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
-        QTest::newRow("letter on a button") << "UpButton" << int(Qt::Key_S) << none << "" << "RestartButton" << "";
-        QTest::newRow("upper case") << "UpButton" << int(Qt::Key_P) << shift << "" << "PauseButton" << "";
-        QTest::newRow("Alt on a button") << "RightButton" << int(Qt::Key_L) << alt << "" << "LeftButton" << "";
-        QTest::newRow("letter in an edit box is typed") << "ScoreBox" << int(Qt::Key_S) << none << "" << "" << "0s";
-        QTest::newRow("Alt in an edit box") << "ScoreBox" << int(Qt::Key_D) << alt << "" << "DownButton" << "0";
-        QTest::newRow("letter in the instructions") << "InstructBox" << int(Qt::Key_U) << none << "" << "" << "";
-        QTest::newRow("Alt in the instructions") << "InstructBox" << int(Qt::Key_R) << alt << "" << "RightButton"
+        QTest::newRow("letter on a button") << "UpButton" << int(Qt::Key_S) << none << ""
+                                            << "RestartButton"
+                                            << "";
+        QTest::newRow("upper case") << "UpButton" << int(Qt::Key_P) << shift << ""
+                                    << "PauseButton"
+                                    << "";
+        QTest::newRow("Alt on a button") << "RightButton" << int(Qt::Key_L) << alt << ""
+                                         << "LeftButton"
+                                         << "";
+        QTest::newRow("letter in an edit box is typed") << "ScoreBox" << int(Qt::Key_S) << none << ""
+                                                        << ""
+                                                        << "0s";
+        QTest::newRow("Alt in an edit box") << "ScoreBox" << int(Qt::Key_D) << alt << ""
+                                            << "DownButton"
+                                            << "0";
+        QTest::newRow("letter in the instructions") << "InstructBox" << int(Qt::Key_U) << none << ""
+                                                    << ""
+                                                    << "";
+        QTest::newRow("Alt in the instructions") << "InstructBox" << int(Qt::Key_R) << alt << ""
+                                                 << "RightButton"
                                                  << "";
-        QTest::newRow("Ctrl is no mnemonic") << "UpButton" << int(Qt::Key_S) << ctrl << "" << "" << "";
-        QTest::newRow("no mnemonic on Cheat") << "UpButton" << int(Qt::Key_C) << none << "" << "" << "";
-        QTest::newRow("hidden button") << "RestartButton" << int(Qt::Key_P) << none << "PauseButton" << "" << "";
-        QTest::newRow("hidden parent") << "RestartButton" << int(Qt::Key_U) << alt << "MovePanel" << "" << "";
+        QTest::newRow("Ctrl is no mnemonic") << "UpButton" << int(Qt::Key_S) << ctrl << ""
+                                             << ""
+                                             << "";
+        QTest::newRow("no mnemonic on Cheat") << "UpButton" << int(Qt::Key_C) << none << ""
+                                              << ""
+                                              << "";
+        QTest::newRow("hidden button") << "RestartButton" << int(Qt::Key_P) << none << "PauseButton"
+                                       << ""
+                                       << "";
+        QTest::newRow("hidden parent") << "RestartButton" << int(Qt::Key_U) << alt << "MovePanel"
+                                       << ""
+                                       << "";
     }
 
     void mnemonics()
@@ -91,9 +112,9 @@ private slots:
 
     void tabChain()
     {
-        const std::vector<String> order = {"UpButton", "DownButton", "LeftButton",  "RightButton",
-                                           "RestartButton", "ScoreBox", "TimeBox",  "PauseButton",
-                                           "LevelBox",  "CheatButton", "NextButton", "InstructBox"};
+        const std::vector<String> order = {"UpButton",      "DownButton",  "LeftButton", "RightButton",
+                                           "RestartButton", "ScoreBox",    "TimeBox",    "PauseButton",
+                                           "LevelBox",      "CheatButton", "NextButton", "InstructBox"};
         QCOMPARE(Focused(), String("UpButton"));
         for (std::size_t i = 1; i <= order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : W("UpButton"), Qt::Key_Tab);

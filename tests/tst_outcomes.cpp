@@ -26,8 +26,11 @@ void Play(const std::string& route)
     while (in >> token) {
         const auto star = token.find('*');
         for (char c : token.substr(0, star)) {
-            TButton* button = c == 'U' ? f->UpButton : c == 'D' ? f->DownButton : c == 'L' ? f->LeftButton
-                                                                            : c == 'R' ? f->RightButton : nullptr;
+            TButton* button = c == 'U' ? f->UpButton
+                : c == 'D'             ? f->DownButton
+                : c == 'L'             ? f->LeftButton
+                : c == 'R'             ? f->RightButton
+                                       : nullptr;
             if (button)
                 button->Click();
         }

@@ -7,8 +7,8 @@
 #include "TestMain.h"
 
 #include <QImage>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QWidget>
 
 using namespace toolkit;
@@ -18,7 +18,10 @@ namespace {
 const QRgb Black = qRgb(0, 0, 0), Red = qRgb(255, 0, 0), Teal = qRgb(0, 128, 128), Green = qRgb(0, 128, 0);
 const QRgb Mixed = qRgba(1, 2, 3, 4);
 
-QRgb Face() { return ToQColor(clBtnFace).rgb(); }
+QRgb Face()
+{
+    return ToQColor(clBtnFace).rgb();
+}
 
 // The colour of logical pixel (x, y), or Mixed where its device pixels
 // disagree (a blurred or shifted line).
@@ -81,7 +84,6 @@ private slots:
         QTest::newRow("horizontal line") << QPoint(45, 60) << true;
         QTest::newRow("just below it") << QPoint(45, 61) << false;
         QTest::newRow("last vertical line, bottom end") << QPoint(390, 359) << true;
-        QTest::newRow("vertical line leaves out its end") << QPoint(15 * 0 + 60, 360) << true; // the y=360 line
         QTest::newRow("bottom line") << QPoint(15, 360) << true;
         QTest::newRow("cell middle") << QPoint(45, 45) << false;
     }
@@ -99,13 +101,44 @@ private slots:
         ZELVIKForm->MainPanel->Visible = false;
         const QImage image = Grab();
         const QRgb face = Face();
-        QCOMPARE(At(image, 540, 359), Black);  // last vertical line reaches y = 359
+        QCOMPARE(At(image, 540, 359), Black); // last vertical line reaches y = 359
         QCOMPARE(At(image, 540, 200), Black);
         QCOMPARE(At(image, 545, 359), face);
-        QCOMPARE(At(image, 559, 360), Black);  // last horizontal line reaches x = 559
-        QCOMPARE(At(image, 560, 330), face);   // x = 560 has no pixel of any line
+        QCOMPARE(At(image, 559, 360), Black); // last horizontal line reaches x = 559
+        QCOMPARE(At(image, 560, 330), face); // x = 560 has no pixel of any line
         QCOMPARE(At(image, 560, 360), face);
         QCOMPARE(At(image, 550, 359), face);
+    }
+
+    // Every line leaves out its end point, whichever way it runs. (In the
+    // grid each vertical line ends on the bottom line, which hides it.)
+    void lineLeavesOutItsEnd_data()
+    {
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<QPoint>("last");
+        QTest::newRow("down") << QPoint(5, 2) << QPoint(5, 12) << QPoint(5, 11);
+        QTest::newRow("up") << QPoint(5, 12) << QPoint(5, 2) << QPoint(5, 3);
+        QTest::newRow("right") << QPoint(2, 5) << QPoint(12, 5) << QPoint(11, 5);
+        QTest::newRow("left") << QPoint(12, 5) << QPoint(2, 5) << QPoint(3, 5);
+    }
+
+    void lineLeavesOutItsEnd()
+    {
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        QFETCH(QPoint, last);
+        QImage image(20, 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            TCanvas canvas(&painter, 0, 0, 19, 19);
+            canvas.MoveTo(from.x(), from.y());
+            canvas.LineTo(to.x(), to.y());
+        }
+        QCOMPARE(image.pixel(from), Black);
+        QCOMPARE(image.pixel(last), Black);
+        QCOMPARE(image.pixel(to), qRgb(255, 255, 255));
     }
 
     void ballInItsCell_data()
@@ -125,11 +158,11 @@ private slots:
         const QImage image = Grab();
         const int x = place.x(), y = place.y();
         QCOMPARE(At(image, x + 14, y + 14), Teal);
-        QVERIFY(Purplish(image, x, y + 14));  // the outline at the left of the circle
+        QVERIFY(Purplish(image, x, y + 14)); // the outline at the left of the circle
         QVERIFY(Purplish(image, x + 14, y + 28));
         QCOMPARE(At(image, x + 1, y + 1), Face()); // corner of the cell, outside the circle
         QCOMPARE(At(image, x + 29, y + 14), Face()); // the circle keeps to 29 pixels
-        QCOMPARE(At(image, x, y - 1), Black);                     // the grid line above the cell
+        QCOMPARE(At(image, x, y - 1), Black); // the grid line above the cell
     }
 
     void markerHatchShowsTheGrid()
@@ -232,10 +265,14 @@ private slots:
         for (const char* name : {"LoseLabel", "OverLabel", "PauseLabel", "WinLabel", "NoMoreLabel", "TrickyLabel",
                                  "FasterLabel", "ScoreLabel", "TimerLabel"})
             QTest::newRow(name) << name << "";
-        QTest::newRow("descenders, big") << "WinLabel" << "gjpqy|";
-        QTest::newRow("accents, big") << "WinLabel" << "\u00c0\u00c9\u00d6";
-        QTest::newRow("descenders, small") << "ScoreLabel" << "gjpqy|";
-        QTest::newRow("accents, small") << "ScoreLabel" << "\u00c0\u00c9\u00d6";
+        QTest::newRow("descenders, big") << "WinLabel"
+                                         << "gjpqy|";
+        QTest::newRow("accents, big") << "WinLabel"
+                                      << "\u00c0\u00c9\u00d6";
+        QTest::newRow("descenders, small") << "ScoreLabel"
+                                           << "gjpqy|";
+        QTest::newRow("accents, small") << "ScoreLabel"
+                                        << "\u00c0\u00c9\u00d6";
     }
 
     void captionsNotClipped()
@@ -244,7 +281,8 @@ private slots:
         QFETCH(QString, caption);
         auto* label = Find<TLabel>(qPrintable(name));
         if (!caption.isEmpty())
-            label->SetCaption(FromQString(QString(caption).replace("\\u00c0", QString(QChar(0xc0)))
+            label->SetCaption(FromQString(QString(caption)
+                                              .replace("\\u00c0", QString(QChar(0xc0)))
                                               .replace("\\u00c9", QString(QChar(0xc9)))
                                               .replace("\\u00d6", QString(QChar(0xd6)))));
         label->SetColor(clBlack);
@@ -260,8 +298,11 @@ private slots:
             for (int x = 0; x < image.width(); ++x) {
                 const bool inside = QRect(margin, margin, label->Width(), label->Height()).contains(x, y);
                 if (!inside && image.pixel(x, y) != qRgb(0, 0, 0))
-                    QFAIL(qPrintable(QString("ink at %1,%2 outside %3 x %4").arg(x - margin).arg(y - margin)
-                                         .arg(label->Width()).arg(label->Height())));
+                    QFAIL(qPrintable(QString("ink at %1,%2 outside %3 x %4")
+                                         .arg(x - margin)
+                                         .arg(y - margin)
+                                         .arg(label->Width())
+                                         .arg(label->Height())));
             }
     }
 
@@ -275,6 +316,25 @@ private slots:
         QCoreApplication::processEvents();
         window->removeEventFilter(&spy);
         QCOMPARE(spy.painted, QRegion(180, 151, 30, 29) + QRegion(180, 181, 30, 29));
+    }
+
+    void drawnControlMovedAway()
+    {
+        // A shape moved from the side panel to the window: the panel draws
+        // again where it was, the window where it is now.
+        auto* shape = new TShape(ZELVIKForm);
+        shape->Parent = ZELVIKForm->MainPanel;
+        shape->SetBounds(20, 200, 30, 30);
+        QCoreApplication::processEvents();
+        PaintSpy panel, window;
+        ZELVIKForm->MainPanel->Widget()->installEventFilter(&panel);
+        ZELVIKForm->Widget()->installEventFilter(&window);
+        shape->Parent = ZELVIKForm;
+        QCoreApplication::processEvents();
+        ZELVIKForm->MainPanel->Widget()->removeEventFilter(&panel);
+        ZELVIKForm->Widget()->removeEventFilter(&window);
+        QVERIFY2(panel.painted.contains(QRect(20, 200, 30, 30)), "the panel draws again where the shape was");
+        QVERIFY(window.painted.contains(QRect(20, 200, 30, 30)));
     }
 
     void colourChangeRepaintsOnce()

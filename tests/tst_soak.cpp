@@ -20,14 +20,15 @@ using namespace toolkit;
 
 namespace {
 
-// The rules as the game's description states them, kept apart from the code
-// under test.
+// The rules restated on their own: the level's step and targets, the score
+// and the countdown, pause and the messages, kept apart from the code under
+// test.
 struct Model {
     int level = 0, stepX = 0, stepY = 0, score = 0, left = 180, top = 151;
     char mode = 0;
     bool paused = false, running = false, ball = true, instructions = true, next = true;
     bool lose = false, over = false, pause = false, win = false, noMore = false, tricky = false, faster = false;
-    bool hit[6] = {};  // top-left, top-right, bottom-left, bottom-right, inner 1, inner 2
+    bool hit[6] = {}; // top-left, top-right, bottom-left, bottom-right, inner 1, inner 2
     bool marker[4] = {true, true, true, true}; // TL, BL, R1, R2
     String time = "60", scoreText = "0", levelText = " Level 1";
     TColor color = clBtnFace;
@@ -55,10 +56,7 @@ struct Model {
         std::fill(std::begin(hit), std::end(hit), false);
         levelText = " Level " + std::to_string(level);
     }
-    void End(TColor c)
-    {
-        running = false, time = "", ball = false, color = outcome = c;
-    }
+    void End(TColor c) { running = false, time = "", ball = false, color = outcome = c; }
     void Lost()
     {
         End(clBlack);
@@ -108,8 +106,11 @@ struct Model {
             Lost();
         if (left < 0 || left + 30 > 561)
             Lost();
-        struct T { int x, y, flag, marker; };
-        static const T orthogonal[] = {{0, 1, 0, 0}, {510, 1, 1, -1}, {0, 331, 2, 1}, {510, 331, 3, -1}, {90, 91, 4, 2}, {390, 241, 5, 3}};
+        struct T {
+            int x, y, flag, marker;
+        };
+        static const T orthogonal[] = {{0, 1, 0, 0},      {510, 1, 1, -1}, {0, 331, 2, 1},
+                                       {510, 331, 3, -1}, {90, 91, 4, 2},  {390, 241, 5, 3}};
         static const T diagonal[] = {{60, 31, 0, 0}, {30, 301, 2, 1}, {120, 91, 4, 2}, {390, 241, 5, 3}};
         const T* begin = mode == 'D' ? diagonal : orthogonal;
         const T* end = mode == 'D' ? std::end(diagonal) : std::end(orthogonal);
@@ -141,9 +142,18 @@ struct Model {
 
 String RandomText(std::mt19937& random)
 {
-    static const std::vector<String> pieces = {"", "0", "1", "6", "4", "06", "60", "-3", "+2", " 5", "5 ", "7.5", "7,5",
-                                               "1e3", "abc", "inf", "nan", "\xc3\xa9t\xc3\xa9", "\xd0\x96", "\xf0\x9f\x8e\xb1",
-                                               "  ", "99", "0.5", "100"};
+    static const std::vector<String> pieces = {"",         "0",
+                                               "1",        "6",
+                                               "4",        "06",
+                                               "60",       "-3",
+                                               "+2",       " 5",
+                                               "5 ",       "7.5",
+                                               "7,5",      "1e3",
+                                               "abc",      "inf",
+                                               "nan",      "\xc3\xa9t\xc3\xa9",
+                                               "\xd0\x96", "\xf0\x9f\x8e\xb1",
+                                               "  ",       "99",
+                                               "0.5",      "100"};
     switch (random() % 8) {
     case 0: return String(32767, static_cast<char>('0' + random() % 10));
     case 1: return pieces[random() % pieces.size()] + pieces[random() % pieces.size()];
@@ -177,11 +187,13 @@ class SoakTest : public QObject {
         QVERIFY2(f->TimeBox->Text == m.time && f->ScoreBox->Text == m.scoreText && f->LevelBox->Text == m.levelText,
                  where);
         QVERIFY2(f->InstructBox->Visible == m.instructions && f->NextButton->Visible == m.next, where);
-        QVERIFY2(f->LoseLabel->Visible == m.lose && f->OverLabel->Visible == m.over && f->PauseLabel->Visible == m.pause &&
-                     f->WinLabel->Visible == m.win && f->NoMoreLabel->Visible == m.noMore &&
-                     f->TrickyLabel->Visible == m.tricky && f->FasterLabel->Visible == m.faster,
+        QVERIFY2(f->LoseLabel->Visible == m.lose && f->OverLabel->Visible == m.over &&
+                     f->PauseLabel->Visible == m.pause && f->WinLabel->Visible == m.win &&
+                     f->NoMoreLabel->Visible == m.noMore && f->TrickyLabel->Visible == m.tricky &&
+                     f->FasterLabel->Visible == m.faster,
                  where);
-        const bool hits[] = {f->HitTopLeft, f->HitTopRight, f->HitBottomLeft, f->HitBottomRight, f->HitInner1, f->HitInner2};
+        const bool hits[] = {f->HitTopLeft,     f->HitTopRight, f->HitBottomLeft,
+                             f->HitBottomRight, f->HitInner1,   f->HitInner2};
         QVERIFY2(std::equal(std::begin(hits), std::end(hits), std::begin(m.hit)), where);
         const bool markers[] = {f->TLShape->Visible, f->BLShape->Visible, f->R1Shape->Visible, f->R2Shape->Visible};
         QVERIFY2(std::equal(std::begin(markers), std::end(markers), std::begin(m.marker)), where);
@@ -218,10 +230,12 @@ private slots:
     void randomPlay()
     {
         const unsigned seed = qEnvironmentVariableIsSet("ZELVIK_SOAK_SEED")
-                                  ? static_cast<unsigned>(qEnvironmentVariableIntValue("ZELVIK_SOAK_SEED"))
-                                  : std::random_device()() % 1000000;
+            ? static_cast<unsigned>(qEnvironmentVariableIntValue("ZELVIK_SOAK_SEED"))
+            : std::random_device()() % 1000000;
         qInfo("seed %u; replay with ZELVIK_SOAK_SEED=%u", seed, seed);
-        const int events = qEnvironmentVariableIsSet("ZELVIK_SOAK_EVENTS") ? qEnvironmentVariableIntValue("ZELVIK_SOAK_EVENTS") : 20000;
+        const int events = qEnvironmentVariableIsSet("ZELVIK_SOAK_EVENTS")
+            ? qEnvironmentVariableIntValue("ZELVIK_SOAK_EVENTS")
+            : 20000;
         std::mt19937 random(seed);
         auto* f = ZELVIKForm;
         Model m;
@@ -246,22 +260,31 @@ private slots:
                 }
             } else if (kind < 85) {
                 // Steering is pressed more often than the rest, as in play.
-                static const char* buttons[] = {"UpButton", "DownButton", "LeftButton", "RightButton", "UpButton",
-                                                "LeftButton", "PauseButton", "RestartButton", "CheatButton", "NextButton"};
+                static const char* buttons[] = {"UpButton",    "DownButton", "LeftButton",  "RightButton",
+                                                "UpButton",    "LeftButton", "PauseButton", "RestartButton",
+                                                "CheatButton", "NextButton"};
                 const char* name = buttons[random() % std::size(buttons)];
                 auto* button = Find<TButton>(name);
                 if (!button->Showing())
                     continue;
                 button->Click();
                 const String n = name;
-                if (n == "UpButton") m.Turn(0, -30);
-                if (n == "DownButton") m.Turn(0, 30);
-                if (n == "LeftButton") m.Turn(-30, 0);
-                if (n == "RightButton") m.Turn(30, 0);
-                if (n == "PauseButton") m.Pause();
-                if (n == "RestartButton") m.level = 1, m.mode = 'T', m.StartLevel();
-                if (n == "CheatButton") m.level = 4, m.mode = 'D', m.StartLevel();
-                if (n == "NextButton") m.Next();
+                if (n == "UpButton")
+                    m.Turn(0, -30);
+                if (n == "DownButton")
+                    m.Turn(0, 30);
+                if (n == "LeftButton")
+                    m.Turn(-30, 0);
+                if (n == "RightButton")
+                    m.Turn(30, 0);
+                if (n == "PauseButton")
+                    m.Pause();
+                if (n == "RestartButton")
+                    m.level = 1, m.mode = 'T', m.StartLevel();
+                if (n == "CheatButton")
+                    m.level = 4, m.mode = 'D', m.StartLevel();
+                if (n == "NextButton")
+                    m.Next();
             } else {
                 const String text = RandomText(random);
                 const unsigned box = random() % 3;

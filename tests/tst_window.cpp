@@ -126,10 +126,14 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
-        QTest::newRow("game") << "/usr/games/ZELVIK" << "Zelvik";
-        QTest::newRow("extension") << "/opt/ZELVIK.EXE" << "Zelvik";
-        QTest::newRow("one letter") << "Z" << "Z";
-        QTest::newRow("two dots") << "/x/MY.GAME.BIN" << "My.game";
+        QTest::newRow("game") << "/usr/games/ZELVIK"
+                              << "Zelvik";
+        QTest::newRow("extension") << "/opt/ZELVIK.EXE"
+                                   << "Zelvik";
+        QTest::newRow("one letter") << "Z"
+                                    << "Z";
+        QTest::newRow("two dots") << "/x/MY.GAME.BIN"
+                                  << "My.game";
     }
 
     void applicationTitle()

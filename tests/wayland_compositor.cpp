@@ -25,8 +25,8 @@
 #include "XHarness.h"
 
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <csignal>
@@ -94,8 +94,7 @@ Session NewSession(const char* name)
 bool StartWeston(Child& weston, const Session& s, const std::vector<std::string>& backend,
                  const std::vector<std::string>& extraEnv = {})
 {
-    std::vector<std::string> argv = {"weston", "--socket=" + s.socket, "--config=" + s.ini, "--idle-time=0",
-                                     "--debug"};
+    std::vector<std::string> argv = {"weston", "--socket=" + s.socket, "--config=" + s.ini, "--idle-time=0", "--debug"};
     argv.insert(argv.end(), backend.begin(), backend.end());
     Start(weston, argv, extraEnv, s.log.c_str());
     const bool up = weston.pid > 0 && WaitFor([&] { return fs::exists(s.runtime + "/" + s.socket); }, 20);
@@ -135,7 +134,8 @@ std::string SceneGraph(const Session& s)
 std::smatch GameView(const std::string& graph)
 {
     static const std::regex view(
-        "top-level window 'Hobrenne ~ Quenlar' of org\\.zelvik\\.Zelvik[^\\n]*\\n\\s*position: \\((-?\\d+), (-?\\d+)\\) "
+        "top-level window 'Hobrenne ~ Quenlar' of org\\.zelvik\\.Zelvik[^\\n]*\\n\\s*position: \\((-?\\d+), "
+        "(-?\\d+)\\) "
         "-> \\((-?\\d+), (-?\\d+)\\)\\n\\s*\\[opaque: \\((-?\\d+), (-?\\d+)\\) -> \\((-?\\d+), (-?\\d+)\\)\\]");
     std::smatch m;
     std::regex_search(graph, m, view);
@@ -211,14 +211,15 @@ int Headless(const char* game, int scale, const std::string& pictures)
 
     std::string graph;
     const bool shown = WaitFor([&] { return !GameView(graph = SceneGraph(s)).empty(); }, 20);
-    Check(shown, tag + "weston shows the game's top-level window, titled \"" + Title + "\", with app id org.zelvik.Zelvik");
+    Check(shown,
+          tag + "weston shows the game's top-level window, titled \"" + Title + "\", with app id org.zelvik.Zelvik");
     if (!shown)
         std::printf("%s\n%s", graph.c_str(), Slurp(protocol).substr(0, 4000).c_str());
     const std::smatch view = GameView(graph);
     if (!view.empty()) {
         const int w = std::stoi(view[7]) - std::stoi(view[5]), h = std::stoi(view[8]) - std::stoi(view[6]);
-        Check(w == 561 && h == 361, tag + "weston sees an opaque client area of " + std::to_string(w) + " x " +
-                                        std::to_string(h));
+        Check(w == 561 && h == 361,
+              tag + "weston sees an opaque client area of " + std::to_string(w) + " x " + std::to_string(h));
     }
 
     // What the game asked for, read from the requests whatever their order
@@ -230,8 +231,9 @@ int Headless(const char* game, int scale, const std::string& pictures)
         int width = 0, height = 0;
         const bool doubled =
             std::sscanf(Last(log, R"(set_window_geometry\(\d+, \d+, )").c_str(), "%d, %d", &width, &height) == 2 &&
-            Has(log, "create_buffer\\(new id wl_buffer[@#]\\d+, \\d+, " + std::to_string(2 * width) + ", " +
-                         std::to_string(2 * height) + ",");
+            Has(log,
+                "create_buffer\\(new id wl_buffer[@#]\\d+, \\d+, " + std::to_string(2 * width) + ", " +
+                    std::to_string(2 * height) + ",");
         Check(doubled, tag + "buffers twice the window's size");
     }
 
@@ -255,8 +257,8 @@ void PointerTo(Display* d, int x, int y)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     for (int moved = 0; moved < std::max(x, y);) {
         const int step = std::min(50, std::max(x, y) - moved);
-        XTestFakeRelativeMotionEvent(d, moved < x ? std::min(step, x - moved) : 0, moved < y ? std::min(step, y - moved) : 0,
-                                     CurrentTime);
+        XTestFakeRelativeMotionEvent(d, moved < x ? std::min(step, x - moved) : 0,
+                                     moved < y ? std::min(step, y - moved) : 0, CurrentTime);
         XFlush(d);
         moved += step;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -279,11 +281,13 @@ int Input(const char* game, const std::string& decoration, const std::string& pi
         return Summary();
     // Weston's output is the one top-level window on this X server.
     Window output = 0;
-    WaitFor([&] {
-        const auto windows = OtherWindows(d, 0);
-        output = windows.empty() ? 0 : windows.front();
-        return output != 0;
-    }, 10);
+    WaitFor(
+        [&] {
+            const auto windows = OtherWindows(d, 0);
+            output = windows.empty() ? 0 : windows.front();
+            return output != 0;
+        },
+        10);
     Check(output != 0, "weston's output window is on the X server");
     const std::string protocol = s.home + "/protocol.log";
     StartGameOnWayland(zelvik, game, s, protocol, decoration);
@@ -303,8 +307,12 @@ int Input(const char* game, const std::string& decoration, const std::string& pi
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     XFlush(d);
-    Check(WaitFor([&] { return Pixel(d, output, left + 195, top + 165) == teal &&
-                               Pixel(d, output, left + 60, top + 100) != yellow; }, 5),
+    Check(WaitFor(
+              [&] {
+                  return Pixel(d, output, left + 195, top + 165) == teal &&
+                      Pixel(d, output, left + 60, top + 100) != yellow;
+              },
+              5),
           "a click on Start starts level 1");
     Key(d, XK_p);
     Check(WaitFor([&] { return Pixel(d, output, left + 10, top + 60) == black; }, 5),
@@ -367,8 +375,9 @@ int Input(const char* game, const std::string& decoration, const std::string& pi
 // the window entered its monitor, and the sizes it configured.
 bool StartMutter(Child& mutter, const Session& s)
 {
-    Start(mutter, {"mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1280x1024",
-                   "--wayland-display=" + s.socket},
+    Start(mutter,
+          {"mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1280x1024",
+           "--wayland-display=" + s.socket},
           {}, s.log.c_str());
     const bool up = mutter.pid > 0 && WaitFor([&] { return fs::exists(s.runtime + "/" + s.socket); }, 30);
     Check(up, "mutter starts on Wayland with a virtual monitor and opens its socket");
@@ -448,12 +457,14 @@ int main(int argc, char** argv)
     }
     const bool mutter = argc == 3 && std::strcmp(argv[1], "mutter") == 0;
     if (!mutter && (argc < 4 || (std::strcmp(argv[1], "headless") != 0 && std::strcmp(argv[1], "input") != 0))) {
-        std::fprintf(stderr, "usage: wayland_compositor headless 1|2 | input bradient|adwaita  PATH-TO-ZELVIK [PICTURE-FOLDER]\n"
-                             "       wayland_compositor mutter PATH-TO-ZELVIK\n");
+        std::fprintf(
+            stderr,
+            "usage: wayland_compositor headless 1|2 | input bradient|adwaita  PATH-TO-ZELVIK [PICTURE-FOLDER]\n"
+            "       wayland_compositor mutter PATH-TO-ZELVIK\n");
         return 2;
     }
-    for (const char* program : mutter ? std::vector<const char*>{"mutter"}
-                                      : std::vector<const char*>{"weston", "weston-debug", "weston-screenshooter"})
+    for (const char* program : mutter ? std::vector<const char*> {"mutter"}
+                                      : std::vector<const char*> {"weston", "weston-debug", "weston-screenshooter"})
         if (!OnPath(program)) {
             Check(false, std::string(program) + " is installed (scripts/install-deps installs it)");
             return Summary();

@@ -6,6 +6,9 @@
 // right, the task bar lists the window with its icon, the window manager
 // offers no maximise or minimise, a click through the frame and a key reach
 // the game, and the window manager's close ends it with exit status 0.
+// Mutter from 49 on has no X11 mode (GNOME runs on Wayland only, and X11
+// programs are clients of its Xwayland): there the game is tested as such a
+// client, under mutter headless on Wayland, instead of on an Xvfb.
 //   wm_x11 openbox|xfwm4|mutter PATH-TO-ZELVIK PATH-TO-DESKTOP-ENTRY
 
 #include "XHarness.h"
@@ -38,6 +41,52 @@ std::vector<std::string> WindowManager(const std::string& name, const std::strin
     if (name == "xfwm4")
         return {"xfwm4", "--display=" + display, "--sm-client-disable"};
     return {"mutter", "--x11", "--replace", "--sm-disable", "--display=" + display};
+}
+
+bool MutterHasX11Mode()
+{
+    FILE* help = popen("mutter --help 2>&1", "r");
+    if (!help)
+        return false;
+    char line[512];
+    bool found = false;
+    while (std::fgets(line, sizeof line, help))
+        found = found || std::strstr(line, "  --x11 ") != nullptr;
+    pclose(help);
+    return found;
+}
+
+// Mutter on Wayland with a virtual monitor of the Xvfb's size, and the X
+// display of its Xwayland, opened with the authority mutter made for it.
+// The program mutter runs for the session says where that display is; it
+// waits, and is stopped by its PID with the rest.
+Display* StartMutterXwayland(Child& mutter, Child& session, std::string& name, const std::string& log)
+{
+    const std::string found = PrivateFolder("zelvik-xwayland") + "/display";
+    Start(mutter,
+          {"mutter", "--headless", "--wayland", "--virtual-monitor", "1280x1024", "--wayland-display",
+           "zelvik-wm-mutter", "--", "sh", "-c",
+           "printf '%s\\n%s\\n%s\\n' $$ \"$DISPLAY\" \"$XAUTHORITY\" > " + found + ".new && mv " + found + ".new " +
+               found + " && exec sleep 600"},
+          {}, log.c_str());
+    std::string xauthority;
+    const bool told = mutter.pid > 0 &&
+        WaitFor(
+                          [&] {
+                              std::ifstream in(found);
+                              long pid = 0;
+                              return static_cast<bool>(in >> pid >> name >> xauthority) &&
+                                  (session.pid = static_cast<pid_t>(pid)) > 0;
+                          },
+                          30);
+    Check(told, "mutter runs on Wayland and starts a session with an Xwayland display");
+    if (!told)
+        return nullptr;
+    setenv("XAUTHORITY", xauthority.c_str(), 1);
+    Display* d = nullptr;
+    WaitFor([&] { return (d = XOpenDisplay(name.c_str())) != nullptr; }, 30);
+    Check(d != nullptr, "mutter's Xwayland " + name + " answers");
+    return d;
 }
 
 std::string StartupWMClass(const char* desktopEntry)
@@ -85,7 +134,7 @@ void StopBusService(const char* name)
     const std::string command = std::string("gdbus call --session --dest org.freedesktop.DBus --object-path "
                                             "/org/freedesktop/DBus --method "
                                             "org.freedesktop.DBus.GetConnectionUnixProcessID ") +
-                                name + " 2>/dev/null";
+        name + " 2>/dev/null";
     FILE* out = popen(command.c_str(), "r");
     if (!out)
         return;
@@ -108,16 +157,27 @@ void CloseThroughWindowManager(Display* d, Window w)
 
 int InSession(const std::string& wm, const char* game, const char* desktopEntry)
 {
-    Child xvfb, manager, zelvik;
+    Child xvfb, manager, session, zelvik;
     std::string display;
-    Display* d = StartXvfb(xvfb, display);
-    Check(d != nullptr, "Xvfb starts and answers");
-    if (!d)
-        return 1;
     const std::string log = PrivateFolder("zelvik-wm-log") + "/wm.log";
-    Start(manager, WindowManager(wm, display), {"DISPLAY=" + display}, log.c_str());
-    if (manager.pid <= 0)
-        return Summary();
+    Display* d = nullptr;
+    if (wm == "mutter" && !MutterHasX11Mode()) {
+        std::printf("NOTE: this mutter has no X11 mode: the game runs as a client of its Xwayland\n");
+        d = StartMutterXwayland(manager, session, display, log);
+        if (!d) {
+            std::ifstream in(log);
+            std::printf("%s", std::string(std::istreambuf_iterator<char>(in), {}).c_str());
+            return Summary();
+        }
+    } else {
+        d = StartXvfb(xvfb, display);
+        Check(d != nullptr, "Xvfb starts and answers");
+        if (!d)
+            return 1;
+        Start(manager, WindowManager(wm, display), {"DISPLAY=" + display}, log.c_str());
+        if (manager.pid <= 0)
+            return Summary();
+    }
     const Window root = DefaultRootWindow(d);
     const bool managed = WaitFor([&] { return !Property32(d, root, "_NET_SUPPORTING_WM_CHECK").empty(); }, 30);
     Check(managed, wm + " manages the screen");
@@ -148,7 +208,7 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
     XWindowAttributes a;
     XGetWindowAttributes(d, w, &a);
     Check(a.width == 561 && a.height == 361, "the client area is 561 x 361");
-    XClassHint hint{};
+    XClassHint hint {};
     const std::string wanted = StartupWMClass(desktopEntry);
     std::string name, cls;
     if (XGetClassHint(d, w, &hint)) {
@@ -175,7 +235,8 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
     for (long atom : actions)
         offered += " " + AtomName(d, atom);
     Check(!actions.empty() && Contains(actions, d, "_NET_WM_ACTION_CLOSE"), "close is offered:" + offered);
-    Check(!Contains(actions, d, "_NET_WM_ACTION_MAXIMIZE_HORZ") && !Contains(actions, d, "_NET_WM_ACTION_MAXIMIZE_VERT"),
+    Check(!Contains(actions, d, "_NET_WM_ACTION_MAXIMIZE_HORZ") &&
+              !Contains(actions, d, "_NET_WM_ACTION_MAXIMIZE_VERT"),
           "maximise is not offered");
     // Openbox keeps minimise on every normal window: it reads the window's
     // functions from its hints for moving and resizing only, by design.
@@ -204,16 +265,19 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
         Click(d, root, frame.x + frame.width - 55, frame.y + 22);
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         const auto state = Property32(d, w, "WM_STATE"); // 1: normal, 3: iconic
-        Check(!state.empty() && state[0] == 1 && !Contains(Property32(d, w, "_NET_WM_STATE"), d, "_NET_WM_STATE_HIDDEN"),
+        Check(!state.empty() && state[0] == 1 &&
+                  !Contains(Property32(d, w, "_NET_WM_STATE"), d, "_NET_WM_STATE_HIDDEN"),
               "a click where mutter 48's frame draws minimise leaves the window shown");
     }
     CloseThroughWindowManager(d, w);
     const int status = zelvik.Wait(10);
     Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "_NET_CLOSE_WINDOW ends the game with exit status 0");
+    // The display goes first: mutter ends with its session, Xwayland with it.
+    XCloseDisplay(d);
+    session.Stop();
     manager.Stop();
     if (wm == "xfwm4")
         StopBusService("org.xfce.Xfconf");
-    XCloseDisplay(d);
     xvfb.Stop();
     return Summary();
 }

@@ -29,7 +29,8 @@ static void Complete(QWidget* w, QWidget* parent)
 }
 
 StandInWidget::StandInWidget(QWidget* parent, TGraphicControl* control, QAccessible::Role role)
-    : control(control), role(role)
+    : control(control)
+    , role(role)
 {
     DropEarlyObject(this, role);
     Complete(this, parent);
@@ -45,7 +46,10 @@ namespace {
 
 class StandInAccessible : public QAccessibleWidget {
 public:
-    explicit StandInAccessible(StandInWidget* w) : QAccessibleWidget(w, w->role) {}
+    explicit StandInAccessible(StandInWidget* w)
+        : QAccessibleWidget(w, w->role)
+    {
+    }
 
     QString text(QAccessible::Text t) const override
     {
@@ -63,14 +67,17 @@ public:
 // children at all; hidden windowed controls and labels are, as not showing.
 class SurfaceAccessible : public QAccessibleWidget {
 public:
-    explicit SurfaceAccessible(QWidget* w) : QAccessibleWidget(w, w->isWindow() ? QAccessible::Window : QAccessible::Grouping) {}
+    explicit SurfaceAccessible(QWidget* w)
+        : QAccessibleWidget(w, w->isWindow() ? QAccessible::Window : QAccessible::Grouping)
+    {
+    }
 
     int childCount() const override { return static_cast<int>(Children().size()); }
     QAccessibleInterface* child(int index) const override
     {
         const auto children = Children();
         return index >= 0 && index < static_cast<int>(children.size()) ? children[static_cast<std::size_t>(index)]
-                                                                        : nullptr;
+                                                                       : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {

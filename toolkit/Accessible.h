@@ -2,7 +2,7 @@
 
 // Qt side of what assistive tools see: the stand-ins through which they find
 // the controls the toolkit draws itself, and the accessible objects of
-// windows and panels. Only the toolkit includes this.
+// windows and panels. Only the toolkit (and its tests) include this.
 
 #include <QAccessible>
 #include <QLabel>
@@ -25,7 +25,7 @@ public:
     const QAccessible::Role role;
 
 protected:
-    void paintEvent(QPaintEvent*) override {}
+    void paintEvent(QPaintEvent*) override { }
 };
 
 // A label's stand-in is a label, so that the box it names is labelled by it.
@@ -34,7 +34,7 @@ public:
     explicit StandInLabel(QWidget* parent);
 
 protected:
-    void paintEvent(QPaintEvent*) override {}
+    void paintEvent(QPaintEvent*) override { }
 };
 
 // The accessible objects of windows, panels and stand-ins, and the creation

@@ -4,7 +4,8 @@
 
 namespace toolkit {
 
-TComponent::TComponent(TComponent* AOwner) : owner_(AOwner)
+TComponent::TComponent(TComponent* AOwner)
+    : owner_(AOwner)
 {
     if (owner_)
         owner_->components_.push_back(this);

@@ -26,7 +26,10 @@ inline int CompareStr(const String& a, const String& b)
 
 class Exception : public std::exception {
 public:
-    explicit Exception(String message) : Message(std::move(message)) {}
+    explicit Exception(String message)
+        : Message(std::move(message))
+    {
+    }
     const char* what() const noexcept override { return Message.c_str(); }
     String Message;
 };
@@ -40,12 +43,15 @@ class EVariantTypeCastError : public Exception {
 };
 
 // A property reads through Get and writes through Set of the object that holds
-// it, so rule code can say `Ball->Top = Ball->Top + StepY` as the game's
-// description does.
+// it, so rule code reads as plain assignments to the controls' properties:
+// `Ball->Top = Ball->Top + StepY`.
 template <class Owner, class T, auto Get, auto Set>
 class Property {
 public:
-    explicit Property(Owner* owner) : owner_(owner) {}
+    explicit Property(Owner* owner)
+        : owner_(owner)
+    {
+    }
     Property(const Property&) = delete;
 
     operator T() const { return (owner_->*Get)(); }

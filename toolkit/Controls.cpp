@@ -7,7 +7,6 @@
 #include "Forms.h"
 #include "QtBridge.h"
 
-#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -16,7 +15,10 @@ namespace toolkit {
 
 // --- TControl
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
+TControl::TControl(TComponent* AOwner)
+    : TComponent(AOwner)
+{
+}
 
 TControl::~TControl()
 {
@@ -47,8 +49,10 @@ void TControl::SetParent(TWinControl* const& value)
 {
     if (value == parent_)
         return;
-    if (parent_)
+    if (parent_) {
+        LeavingParent();
         std::erase(parent_->controls_, this);
+    }
     parent_ = value;
     if (parent_) {
         parent_->controls_.push_back(this);
@@ -90,7 +94,7 @@ void TControl::InheritFont(const TFont& font)
     FontChanged();
 }
 
-void TControl::Changed(bool) {}
+void TControl::Changed(bool) { }
 
 // --- TGraphicControl
 
@@ -129,6 +133,14 @@ void TGraphicControl::Changed(bool geometry)
         if (visible_)
             StandInShown();
     }
+}
+
+void TGraphicControl::LeavingParent()
+{
+    // The old parent draws again where the control was; the new one is asked
+    // for the control's whole area once it is there.
+    parent_->InvalidateRect(paintedLeft_, paintedTop_, paintedWidth_, paintedHeight_);
+    paintedWidth_ = paintedHeight_ = 0;
 }
 
 void TGraphicControl::ParentChanged()
@@ -179,7 +191,9 @@ void TGraphicControl::Invalidate()
 
 // --- TWinControl
 
-TWinControl::TWinControl(TComponent* AOwner, QWidget* widget) : TControl(AOwner), widget_(widget)
+TWinControl::TWinControl(TComponent* AOwner, QWidget* widget)
+    : TControl(AOwner)
+    , widget_(widget)
 {
     if (auto* link = dynamic_cast<ControlLink*>(widget_))
         link->control = this;
@@ -229,7 +243,7 @@ void TWinControl::SetColor(const TColor& value)
     widget_->update();
 }
 
-void TWinControl::ApplyColors() {}
+void TWinControl::ApplyColors() { }
 
 void TWinControl::SetTabOrder(int order)
 {
@@ -272,14 +286,12 @@ void TWinControl::InvalidateRect(int x, int y, int w, int h)
         widget_->update(x, y, w, h);
 }
 
+void TWinControl::PaintOwn(QPainter&, const QRect&) { }
+
 void TWinControl::PaintSurface(QPainter& painter, const QRect& area)
 {
     painter.fillRect(area, ToQColor(color_));
-    PaintGraphicControls(painter, area);
-}
-
-void TWinControl::PaintGraphicControls(QPainter& painter, const QRect& area)
-{
+    PaintOwn(painter, area);
     for (TControl* c : controls_) {
         auto* graphic = dynamic_cast<TGraphicControl*>(c);
         const QRect bounds(c->left_, c->top_, c->width_, c->height_);
@@ -291,32 +303,6 @@ void TWinControl::PaintGraphicControls(QPainter& painter, const QRect& area)
         graphic->Paint(painter);
         painter.restore();
     }
-}
-
-void SurfaceWidget::paintEvent(QPaintEvent* event)
-{
-    QPainter painter(this);
-    if (control)
-        control->PaintSurface(painter, event->rect());
-}
-
-void SurfaceWidget::changeEvent(QEvent* event)
-{
-    // A window of fixed size is never maximised. Qt's own Wayland title bars
-    // offer maximise whatever the window allows; pressed, the button would
-    // turn into "restore" (and Qt 6.8 takes the maximised size). Undo it at
-    // once; Qt 6.8 only once the compositor has the maximised state, as a
-    // compositor may not answer an undo that comes before it.
-    if (event->type() == QEvent::WindowStateChange && isWindow() && (windowState() & Qt::WindowMaximized) &&
-        minimumSize() == maximumSize()) {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-        QMetaObject::invokeMethod(
-            this, [this] { setWindowState(windowState() & ~Qt::WindowMaximized); }, Qt::QueuedConnection);
-#else
-        setWindowState(windowState() & ~Qt::WindowMaximized);
-#endif
-    }
-    QWidget::changeEvent(event);
 }
 
 } // namespace toolkit

@@ -38,12 +38,12 @@ public:
     void SetVisible(const bool& value);
     void SetParent(TWinControl* const& value);
 
-    Property<TControl, int, &TControl::GetLeft, &TControl::SetLeft> Left{this};
-    Property<TControl, int, &TControl::GetTop, &TControl::SetTop> Top{this};
-    Property<TControl, int, &TControl::GetWidth, &TControl::SetWidth> Width{this};
-    Property<TControl, int, &TControl::GetHeight, &TControl::SetHeight> Height{this};
-    Property<TControl, bool, &TControl::GetVisible, &TControl::SetVisible> Visible{this};
-    Property<TControl, TWinControl*, &TControl::GetParent, &TControl::SetParent> Parent{this};
+    Property<TControl, int, &TControl::GetLeft, &TControl::SetLeft> Left {this};
+    Property<TControl, int, &TControl::GetTop, &TControl::SetTop> Top {this};
+    Property<TControl, int, &TControl::GetWidth, &TControl::SetWidth> Width {this};
+    Property<TControl, int, &TControl::GetHeight, &TControl::SetHeight> Height {this};
+    Property<TControl, bool, &TControl::GetVisible, &TControl::SetVisible> Visible {this};
+    Property<TControl, TWinControl*, &TControl::GetParent, &TControl::SetParent> Parent {this};
 
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
 
@@ -57,8 +57,10 @@ public:
 
 protected:
     virtual void Changed(bool geometry);
-    virtual void FontChanged() {}
-    virtual void ParentChanged() {}
+    virtual void FontChanged() { }
+    // Called while the control still lies on the parent it is leaving.
+    virtual void LeavingParent() { }
+    virtual void ParentChanged() { }
     void InheritFont(const TFont& font);
 
     int left_ = 0;
@@ -94,10 +96,11 @@ public:
 
 protected:
     void Changed(bool geometry) override;
+    void LeavingParent() override;
     void ParentChanged() override;
     void Invalidate();
     virtual QWidget* NewStandIn(QWidget* parent) = 0;
-    virtual void StandInShown() {}
+    virtual void StandInShown() { }
 
 private:
     friend class TWinControl;
@@ -118,7 +121,7 @@ public:
 
     TColor GetColor() const { return color_; }
     virtual void SetColor(const TColor& value);
-    Property<TWinControl, TColor, &TWinControl::GetColor, &TWinControl::SetColor> Color{this};
+    Property<TWinControl, TColor, &TWinControl::GetColor, &TWinControl::SetColor> Color {this};
 
     const std::vector<TControl*>& Controls() const { return controls_; }
     QWidget* Widget() const { return widget_; }
@@ -132,15 +135,18 @@ public:
     void SetAccessibleDescription(const String& description);
 
     void InvalidateRect(int x, int y, int w, int h);
-    // Background, then the drawn controls in creation order.
-    virtual void PaintSurface(QPainter& painter, const QRect& area);
+    // Background, then what the control draws itself, then the drawn
+    // controls in creation order.
+    void PaintSurface(QPainter& painter, const QRect& area);
 
 protected:
     void Changed(bool geometry) override;
     void FontChanged() override;
     void ParentChanged() override;
     virtual void ApplyColors();
-    void PaintGraphicControls(QPainter& painter, const QRect& area);
+    // What a surface draws over its background (a panel's bevel, a form's
+    // OnPaint); nothing by default.
+    virtual void PaintOwn(QPainter& painter, const QRect& area);
 
     QWidget* widget_;
     TColor color_ = clBtnFace;

@@ -11,9 +11,15 @@
 
 namespace toolkit {
 
-static bool Substituted(const TFont& font) { return font.Name == "MS Sans Serif"; }
+static bool Substituted(const TFont& font)
+{
+    return font.Name == "MS Sans Serif";
+}
 
-static int PixelSize(const TFont& font) { return font.Height < 0 ? -font.Height : std::max(1, font.Height); }
+static int PixelSize(const TFont& font)
+{
+    return font.Height < 0 ? -font.Height : std::max(1, font.Height);
+}
 
 QFont ToQFont(const TFont& font)
 {
@@ -22,9 +28,9 @@ QFont ToQFont(const TFont& font)
     const int pixels = PixelSize(font);
     QFont result(Substituted(font) ? QStringLiteral("Liberation Sans") : ToQString(font.Name));
     result.setPixelSize(pixels);
-    // At the small dialog size the classic face ran a little narrower still;
-    // a tenth of a pixel less between letters keeps the longest instruction
-    // line on one line, as it was laid out.
+    // At the small dialog size the classic face's letters stand a little
+    // closer than the substitute's: a tenth of a pixel less between letters
+    // keeps a line of text as long as it ran in the classic face.
     if (Substituted(font) && pixels <= 12)
         result.setLetterSpacing(QFont::AbsoluteSpacing, -0.1);
     return result;
@@ -69,7 +75,7 @@ LaidOutCaption LayOutCaption(const TFont& font, const QString& caption)
         const QRawFont raw = QRawFont::fromFont(plain);
         const QList<quint32> glyphs = raw.glyphIndexesForString(caption);
         out.inCells = raw.isValid() && glyphs.size() == caption.size() &&
-                      std::none_of(glyphs.begin(), glyphs.end(), [](quint32 g) { return g == 0; });
+            std::none_of(glyphs.begin(), glyphs.end(), [](quint32 g) { return g == 0; });
         if (out.inCells) {
             const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
             QList<QPointF> positions;

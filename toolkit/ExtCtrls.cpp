@@ -34,7 +34,10 @@ struct TShape::Drawn {
     qreal ratio;
 };
 
-TShape::TShape(TComponent* AOwner) : TGraphicControl(AOwner) {}
+TShape::TShape(TComponent* AOwner)
+    : TGraphicControl(AOwner)
+{
+}
 
 QWidget* TShape::NewStandIn(QWidget* parent)
 {
@@ -52,13 +55,13 @@ void TShape::Paint(QPainter& painter)
         return;
     }
     const qreal ratio = painter.device()->devicePixelRatioF();
-    const bool same = drawn_ && drawn_->shape == Shape && drawn_->brush == (Brush.Style == bsClear ? -1 : Brush.Color) &&
-                      drawn_->pen == Pen.Color && drawn_->penWidth == Pen.Width && drawn_->width == width_ &&
-                      drawn_->height == height_ && drawn_->ratio == ratio;
+    const bool same = drawn_ && drawn_->shape == Shape &&
+        drawn_->brush == (Brush.Style == bsClear ? -1 : Brush.Color) && drawn_->pen == Pen.Color &&
+        drawn_->penWidth == Pen.Width && drawn_->width == width_ && drawn_->height == height_ && drawn_->ratio == ratio;
     if (!same) {
-        drawn_ = std::make_unique<Drawn>(Drawn{QPixmap(qCeil(width_ * ratio), qCeil(height_ * ratio)), Shape,
-                                               Brush.Style == bsClear ? -1 : Brush.Color, Pen.Color, Pen.Width,
-                                               width_, height_, ratio});
+        drawn_ = std::make_unique<Drawn>(Drawn {QPixmap(qCeil(width_ * ratio), qCeil(height_ * ratio)), Shape,
+                                                Brush.Style == bsClear ? -1 : Brush.Color, Pen.Color, Pen.Width, width_,
+                                                height_, ratio});
         drawn_->pixmap.setDevicePixelRatio(ratio);
         drawn_->pixmap.fill(Qt::transparent);
         QPainter offscreen(&drawn_->pixmap);
@@ -88,38 +91,31 @@ void TShape::Draw(QPainter& painter) const
         painter.setRenderHint(QPainter::Antialiasing);
         painter.drawEllipse(QRectF(0.5, 0.5, side - 1, side - 1));
         break;
-    case stRoundRect:
-        painter.drawRoundedRect(QRectF(0.5, 0.5, width_ - 1, height_ - 1), side / 8.0, side / 8.0);
-        break;
-    case stRectangle:
-        painter.drawRect(QRectF(0.5, 0.5, width_ - 1, height_ - 1));
-        break;
+    case stRoundRect: painter.drawRoundedRect(QRectF(0.5, 0.5, width_ - 1, height_ - 1), side / 8.0, side / 8.0); break;
+    case stRectangle: painter.drawRect(QRectF(0.5, 0.5, width_ - 1, height_ - 1)); break;
     }
 }
 
 // --- TPanel
 
-TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner, new SurfaceWidget)
+TPanel::TPanel(TComponent* AOwner)
+    : TWinControl(AOwner, new SurfaceWidget)
 {
     widget_->setFocusPolicy(Qt::NoFocus);
 }
 
-void TPanel::PaintSurface(QPainter& painter, const QRect& area)
+void TPanel::PaintOwn(QPainter& painter, const QRect&)
 {
-    painter.fillRect(area, ToQColor(color_));
-    if (BevelOuter == bvRaised) {
-        const QPalette palette = QApplication::palette();
-        for (int i = 0; i < BevelWidth; ++i) {
-            const int r = width_ - 1 - i, b = height_ - 1 - i;
-            painter.setPen(palette.color(QPalette::Light));
-            painter.drawLine(i, i, r - 1, i);
-            painter.drawLine(i, i, i, b - 1);
-            painter.setPen(palette.color(QPalette::Dark));
-            painter.drawLine(r, i, r, b);
-            painter.drawLine(i, b, r, b);
-        }
-    }
-    PaintGraphicControls(painter, area);
+    // A raised bevel one pixel wide: light above and to the left, dark below
+    // and to the right.
+    const QPalette palette = QApplication::palette();
+    const int r = width_ - 1, b = height_ - 1;
+    painter.setPen(palette.color(QPalette::Light));
+    painter.drawLine(0, 0, r - 1, 0);
+    painter.drawLine(0, 0, 0, b - 1);
+    painter.setPen(palette.color(QPalette::Dark));
+    painter.drawLine(r, 0, r, b);
+    painter.drawLine(0, b, r, b);
 }
 
 } // namespace toolkit

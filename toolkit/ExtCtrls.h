@@ -30,14 +30,13 @@ private:
     std::unique_ptr<Drawn> drawn_;
 };
 
-enum TBevelCut { bvNone, bvRaised };
-
+// A panel with a raised bevel, one pixel wide.
 class TPanel : public TWinControl {
 public:
     explicit TPanel(TComponent* AOwner);
-    TBevelCut BevelOuter = bvRaised;
-    int BevelWidth = 1;
-    void PaintSurface(QPainter& painter, const QRect& area) override;
+
+protected:
+    void PaintOwn(QPainter& painter, const QRect& area) override;
 };
 
 } // namespace toolkit

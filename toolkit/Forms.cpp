@@ -11,18 +11,18 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
 #include <csignal>
-#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 namespace toolkit {
@@ -31,7 +31,58 @@ TApplication* Application = nullptr;
 
 // --- TForm
 
-TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new SurfaceWidget)
+namespace {
+
+// A form's window keeps the fixed size its form gives it. Maximise and full
+// screen are undone: Qt's own Wayland title bars offer maximise whatever the
+// window allows (pressed, the button would turn into "restore", and from Qt
+// 6.8 on the window would take the maximised size), and a window manager may
+// offer full screen. Undone at once on Qt 6.4; from Qt 6.8 on once the
+// compositor has the new state, as a compositor may not answer an undo that
+// comes before it. A size it comes back with other than its own (Qt 6.11
+// restores a maximised window 2 pixels short each way under the
+// Adwaita-style title bar) is put right once, after such an undo only: a
+// tiling window manager that insists on its own size is not fought.
+class FormWidget : public SurfaceWidget {
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowStateChange && Fixed() && (windowState() & Forced))
+            Later([this] {
+                undone_ = true;
+                setWindowState(windowState() & ~Forced);
+            });
+        SurfaceWidget::changeEvent(event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        if (undone_ && Fixed() && !(windowState() & Forced)) {
+            undone_ = false;
+            if (size() != minimumSize())
+                Later([this] { resize(minimumSize()); });
+        }
+        SurfaceWidget::resizeEvent(event);
+    }
+
+private:
+    static constexpr Qt::WindowStates Forced = Qt::WindowMaximized | Qt::WindowFullScreen;
+    bool undone_ = false;
+    bool Fixed() const { return isWindow() && minimumSize() == maximumSize(); }
+    template <class F>
+    void Later(F undo)
+    {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        QMetaObject::invokeMethod(this, undo, Qt::QueuedConnection);
+#else
+        undo();
+#endif
+    }
+};
+
+} // namespace
+
+TForm::TForm(TComponent* AOwner)
+    : TWinControl(AOwner, new FormWidget)
 {
     visible_ = false;
     widget_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -43,7 +94,10 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new SurfaceWidget)
 
 TForm::~TForm() = default;
 
-String TForm::Caption() const { return caption_; }
+String TForm::Caption() const
+{
+    return caption_;
+}
 
 void TForm::SetCaption(const String& caption)
 {
@@ -203,8 +257,8 @@ static TButton* FindMnemonic(const TWinControl* parent, char letter)
     for (TControl* c : parent->Controls()) {
         if (!c->GetVisible())
             continue;
-        if (auto* button = dynamic_cast<TButton*>(c); button && button->Mnemonic() == letter &&
-                                                       button->Widget()->isEnabled())
+        if (auto* button = dynamic_cast<TButton*>(c);
+            button && button->Mnemonic() == letter && button->Widget()->isEnabled())
             return button;
         if (auto* windowed = dynamic_cast<TWinControl*>(c))
             if (TButton* inner = FindMnemonic(windowed, letter))
@@ -228,9 +282,8 @@ void TForm::UpdateTabOrder()
         QWidget::setTabOrder(chain[i]->Widget(), chain[i + 1]->Widget());
 }
 
-void TForm::PaintSurface(QPainter& painter, const QRect& area)
+void TForm::PaintOwn(QPainter& painter, const QRect& area)
 {
-    painter.fillRect(area, ToQColor(color_));
     if (OnPaint) {
         TCanvas canvas(&painter, area.left(), area.top(), area.right(), area.bottom());
         Canvas = &canvas;
@@ -241,7 +294,6 @@ void TForm::PaintSurface(QPainter& painter, const QRect& area)
         }
         Canvas = nullptr;
     }
-    PaintGraphicControls(painter, area);
 }
 
 // --- Keyboard: mnemonics for every form, with Alt always and without it
@@ -291,11 +343,10 @@ std::unique_ptr<QObject> WatchSignals()
     auto notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
         char byte;
-        while (read(signalPipe[0], &byte, 1) == 1) {
-        }
+        while (read(signalPipe[0], &byte, 1) == 1) { }
         QCoreApplication::quit();
     });
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -314,10 +365,10 @@ std::unique_ptr<QApplication> StartQt(int& argc, char** argv)
     // A platform chosen by hand is left to Qt. Otherwise, with no display to
     // reach (a plain ssh session, a server that is gone) say so in one line
     // and end, rather than let Qt abort with advice that does not apply.
-    const bool chosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
-                        std::any_of(argv + 1, argv + argc, [](const char* a) {
-                            return std::strcmp(a, "-platform") == 0 || std::strcmp(a, "--platform") == 0;
-                        });
+    const bool chosen =
+        !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || std::any_of(argv + 1, argv + argc, [](const char* a) {
+            return std::strcmp(a, "-platform") == 0 || std::strcmp(a, "--platform") == 0;
+        });
     if (!chosen) {
         const std::string missing = MissingDisplay();
         if (!missing.empty()) {
@@ -337,7 +388,9 @@ std::unique_ptr<QApplication> StartQt(int& argc, char** argv)
 // --- TApplication
 
 TApplication::TApplication(int& argc, char** argv)
-    : TComponent(nullptr), qt_(StartQt(argc, argv)), keyRouter_(std::make_unique<KeyRouter>())
+    : TComponent(nullptr)
+    , qt_(StartQt(argc, argv))
+    , keyRouter_(std::make_unique<KeyRouter>())
 {
     Application = this;
     Title = TitleFromPath(FromQString(QCoreApplication::applicationFilePath()));

@@ -12,7 +12,6 @@ namespace toolkit {
 class TButton;
 class TLabel;
 
-
 // A top-level window. Its client area is the surface its controls lie on.
 class TForm : public TWinControl {
 public:
@@ -26,8 +25,8 @@ public:
     int GetClientHeight() const { return height_; }
     void SetClientWidth(const int& value);
     void SetClientHeight(const int& value);
-    Property<TForm, int, &TForm::GetClientWidth, &TForm::SetClientWidth> ClientWidth{this};
-    Property<TForm, int, &TForm::GetClientHeight, &TForm::SetClientHeight> ClientHeight{this};
+    Property<TForm, int, &TForm::GetClientWidth, &TForm::SetClientWidth> ClientWidth {this};
+    Property<TForm, int, &TForm::GetClientHeight, &TForm::SetClientHeight> ClientHeight {this};
 
     // The canvas of the paint under way; null outside OnPaint.
     TCanvas* Canvas = nullptr;
@@ -44,11 +43,13 @@ public:
     // Links the tab chain of every windowed control, after the controls are built.
     void UpdateTabOrder();
 
-    void PaintSurface(QPainter& painter, const QRect& area) override;
+protected:
+    void PaintOwn(QPainter& painter, const QRect& area) override;
 
+public:
     // Called after every event handler, to bring what assistive tools read up
     // to date.
-    virtual void EventHandled() {}
+    virtual void EventHandled() { }
     // After every event handler: the messages it showed are announced to
     // assistive tools, then EventHandled.
     void AfterEvent();

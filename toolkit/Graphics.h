@@ -43,16 +43,20 @@ struct TBrush {
     TBrushStyle Style = bsSolid;
 };
 
-// Drawing surface handed to a paint handler. Lines leave out their end point.
-// Only the area being repainted is drawn; lines wholly outside it are skipped.
+// Drawing surface handed to a paint handler: lines one pixel wide in black
+// (the canvas's pen), leaving out their end point. Only the area being
+// repainted is drawn; lines wholly outside it are skipped.
 class TCanvas : public TObject {
 public:
     TCanvas(QPainter* painter, int areaLeft, int areaTop, int areaRight, int areaBottom)
-        : painter_(painter), areaLeft_(areaLeft), areaTop_(areaTop), areaRight_(areaRight), areaBottom_(areaBottom)
+        : painter_(painter)
+        , areaLeft_(areaLeft)
+        , areaTop_(areaTop)
+        , areaRight_(areaRight)
+        , areaBottom_(areaBottom)
     {
     }
 
-    TPen Pen;
     void MoveTo(int X, int Y);
     void LineTo(int X, int Y);
 

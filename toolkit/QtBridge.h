@@ -24,13 +24,16 @@ struct ControlLink {
 };
 TWinControl* ControlOf(const QWidget* widget);
 
+// What a form or a panel draws on: its colour, then its drawn controls.
 class SurfaceWidget : public QWidget, public ControlLink {
 public:
-    explicit SurfaceWidget(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit SurfaceWidget(QWidget* parent = nullptr)
+        : QWidget(parent)
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 };
 
 } // namespace toolkit

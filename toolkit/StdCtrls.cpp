@@ -23,13 +23,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-class EditWidget : public QLineEdit, public ControlLink {};
+class EditWidget : public QLineEdit, public ControlLink { };
 
-class MemoWidget : public QPlainTextEdit, public ControlLink {};
+class MemoWidget : public QPlainTextEdit, public ControlLink { };
 
 // --- TLabel
 
-TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner), laidOut_(std::make_unique<LaidOutCaption>()) {}
+TLabel::TLabel(TComponent* AOwner)
+    : TGraphicControl(AOwner)
+    , laidOut_(std::make_unique<LaidOutCaption>())
+{
+}
 
 TLabel::~TLabel() = default;
 
@@ -86,7 +90,8 @@ void TLabel::Paint(QPainter& painter)
 
 // --- TButton
 
-TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, new ButtonWidget)
+TButton::TButton(TComponent* AOwner)
+    : TWinControl(AOwner, new ButtonWidget)
 {
     auto* button = static_cast<ButtonWidget*>(widget_);
     button->setAutoDefault(false);
@@ -127,17 +132,11 @@ void ButtonWidget::keyPressEvent(QKeyEvent* event)
     if (form && modifiers == Qt::NoModifier) {
         switch (event->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter:
-            static_cast<TButton*>(control)->Click();
-            return;
+        case Qt::Key_Enter: static_cast<TButton*>(control)->Click(); return;
         case Qt::Key_Left:
-        case Qt::Key_Up:
-            form->SelectNext(control, false);
-            return;
+        case Qt::Key_Up: form->SelectNext(control, false); return;
         case Qt::Key_Right:
-        case Qt::Key_Down:
-            form->SelectNext(control, true);
-            return;
+        case Qt::Key_Down: form->SelectNext(control, true); return;
         default: break;
         }
     }
@@ -146,7 +145,8 @@ void ButtonWidget::keyPressEvent(QKeyEvent* event)
 
 // --- TEdit
 
-TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new EditWidget)
+TEdit::TEdit(TComponent* AOwner)
+    : TCustomEdit(AOwner, new EditWidget)
 {
     color_ = clWindow;
     ApplyColors();
@@ -168,22 +168,18 @@ void TEdit::SetBorderStyle(TBorderStyle style)
 }
 
 // Text boxes show their own colour behind text in their font's colour.
-static void ApplyTextColors(QWidget* widget, TColor background, TColor text)
+void TCustomEdit::ApplyColors()
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Base, ToQColor(background));
-    palette.setColor(QPalette::Text, ToQColor(text));
-    widget->setPalette(palette);
-}
-
-void TEdit::ApplyColors()
-{
-    ApplyTextColors(widget_, color_, font_.Color);
+    QPalette palette = widget_->palette();
+    palette.setColor(QPalette::Base, ToQColor(color_));
+    palette.setColor(QPalette::Text, ToQColor(font_.Color));
+    widget_->setPalette(palette);
 }
 
 // --- TMemo
 
-TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner, new MemoWidget)
+TMemo::TMemo(TComponent* AOwner)
+    : TCustomEdit(AOwner, new MemoWidget)
 {
     auto* memo = static_cast<QPlainTextEdit*>(widget_);
     color_ = clWindow;
@@ -210,11 +206,6 @@ std::vector<String> TMemo::Lines() const
     for (const QString& line : text)
         lines.push_back(FromQString(line));
     return lines;
-}
-
-void TMemo::ApplyColors()
-{
-    ApplyTextColors(widget_, color_, font_.Color);
 }
 
 } // namespace toolkit

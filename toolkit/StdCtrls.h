@@ -60,15 +60,11 @@ private:
 
 enum TBorderStyle { bsNone, bsSingle };
 
-class TEdit : public TWinControl {
+// What the edit box and the memo share: the text takes the font's colour on
+// the control's colour.
+class TCustomEdit : public TWinControl {
 public:
-    explicit TEdit(TComponent* AOwner);
-
-    String GetText() const;
-    void SetText(const String& value);
-    Property<TEdit, String, &TEdit::GetText, &TEdit::SetText> Text{this};
-
-    void SetBorderStyle(TBorderStyle style);
+    using TWinControl::TWinControl;
     bool TakesText() const override { return true; }
     bool TabStop() const override { return true; }
 
@@ -76,17 +72,23 @@ protected:
     void ApplyColors() override;
 };
 
-class TMemo : public TWinControl {
+class TEdit : public TCustomEdit {
+public:
+    explicit TEdit(TComponent* AOwner);
+
+    String GetText() const;
+    void SetText(const String& value);
+    Property<TEdit, String, &TEdit::GetText, &TEdit::SetText> Text {this};
+
+    void SetBorderStyle(TBorderStyle style);
+};
+
+class TMemo : public TCustomEdit {
 public:
     explicit TMemo(TComponent* AOwner);
 
     void SetLines(const std::vector<String>& lines);
     std::vector<String> Lines() const;
-    bool TakesText() const override { return true; }
-    bool TabStop() const override { return true; }
-
-protected:
-    void ApplyColors() override;
 };
 
 } // namespace toolkit

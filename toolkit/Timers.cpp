@@ -8,9 +8,14 @@ namespace toolkit {
 
 static bool noTimers = false;
 
-void TTimer::SimulateNoTimers(bool fail) { noTimers = fail; }
+void TTimer::SimulateNoTimers(bool fail)
+{
+    noTimers = fail;
+}
 
-TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), timer_(new QTimer)
+TTimer::TTimer(TComponent* AOwner)
+    : TComponent(AOwner)
+    , timer_(new QTimer)
 {
     timer_->setTimerType(Qt::PreciseTimer);
     // The tick runs from the event queue, not inside Qt's timer dispatch: Qt
@@ -27,7 +32,10 @@ TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), timer_(new QTimer)
     });
 }
 
-TTimer::~TTimer() { delete timer_; }
+TTimer::~TTimer()
+{
+    delete timer_;
+}
 
 void TTimer::SetEnabled(const bool& value)
 {
@@ -45,7 +53,10 @@ void TTimer::SetInterval(const unsigned& value)
     UpdateTimer();
 }
 
-bool TTimer::Running() const { return timer_->isActive(); }
+bool TTimer::Running() const
+{
+    return timer_->isActive();
+}
 
 void TTimer::UpdateTimer()
 {

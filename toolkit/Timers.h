@@ -17,8 +17,8 @@ public:
     void SetEnabled(const bool& value);
     unsigned GetInterval() const { return interval_; }
     void SetInterval(const unsigned& value);
-    Property<TTimer, bool, &TTimer::GetEnabled, &TTimer::SetEnabled> Enabled{this};
-    Property<TTimer, unsigned, &TTimer::GetInterval, &TTimer::SetInterval> Interval{this};
+    Property<TTimer, bool, &TTimer::GetEnabled, &TTimer::SetEnabled> Enabled {this};
+    Property<TTimer, unsigned, &TTimer::GetInterval, &TTimer::SetInterval> Interval {this};
 
     TNotifyEvent OnTimer;
     // One tick: OnTimer through the application's guarded dispatch.

@@ -3,8 +3,8 @@
 #include <QLocale>
 #include <QString>
 
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 
 namespace toolkit {
 

@@ -6,8 +6,8 @@ TZELVIKForm* ZELVIKForm = nullptr;
 
 namespace {
 
-const TFont BigWhite{"MS Sans Serif", -16, clWhite};
-const TFont BigYellow{"MS Sans Serif", -16, clYellow};
+const TFont BigWhite {"MS Sans Serif", -16, clWhite};
+const TFont BigYellow {"MS Sans Serif", -16, clYellow};
 
 template <class C>
 C* Place(C* control, TWinControl* parent, const char* name, int left, int top, int width, int height)
@@ -92,7 +92,8 @@ const std::vector<String> Instructions = {
 
 } // namespace
 
-TZELVIKForm::TZELVIKForm(TComponent* AOwner) : TForm(AOwner)
+TZELVIKForm::TZELVIKForm(TComponent* AOwner)
+    : TForm(AOwner)
 {
     Name = "ZELVIKForm";
     SetCaption("Hobrenne ~ Quenlar");
@@ -108,16 +109,16 @@ TZELVIKForm::TZELVIKForm(TComponent* AOwner) : TForm(AOwner)
     Ball->Pen = {clPurple, 1};
     LoseLabel = Message(this, "LoseLabel", 80, 84, 225, 20, "Oooooops You Lost   Ha Ha Ha", BigWhite);
     OverLabel = Message(this, "OverLabel", 144, 112, 98, 20, "GAME OVER", BigWhite);
-    PauseLabel = Message(this, "PauseLabel", 28, 196, 360, 20, "Game Paused Press P or Pause button to continue",
-                         BigWhite);
+    PauseLabel =
+        Message(this, "PauseLabel", 28, 196, 360, 20, "Game Paused Press P or Pause button to continue", BigWhite);
     WinLabel = Message(this, "WinLabel", 44, 76, 307, 20, "Yipeeeeeeeee You Won - I am impressed!!!", BigWhite);
     TLShape = Marker(this, "TLShape", 4, 4);
     BLShape = Marker(this, "BLShape", 4, 332);
     R1Shape = Marker(this, "R1Shape", 94, 95);
     NoMoreLabel = Message(this, "NoMoreLabel", 96, 236, 210, 20, "Sorry there are no more levels", BigWhite);
     R2Shape = Marker(this, "R2Shape", 394, 245);
-    TrickyLabel = Message(this, "TrickyLabel", 68, 144, 275, 20, "Now things are going to get a bit tricky!!",
-                          BigYellow);
+    TrickyLabel =
+        Message(this, "TrickyLabel", 68, 144, 275, 20, "Now things are going to get a bit tricky!!", BigYellow);
     TrickyLabel->SetColor(clGreen);
     FasterLabel = Message(this, "FasterLabel", 120, 144, 162, 20, "We're gonna get faster", BigYellow);
     FasterLabel->SetColor(clGreen);
@@ -154,8 +155,7 @@ TZELVIKForm::TZELVIKForm(TComponent* AOwner) : TForm(AOwner)
     UpButton = Button(this, MovePanel, "UpButton", 44, 4, 45, 25, "&Up", &TZELVIKForm::UpButtonClick, 0);
     DownButton = Button(this, MovePanel, "DownButton", 44, 68, 45, 25, "&Down", &TZELVIKForm::DownButtonClick, 1);
     LeftButton = Button(this, MovePanel, "LeftButton", 4, 36, 45, 25, "&Left", &TZELVIKForm::LeftButtonClick, 2);
-    RightButton =
-        Button(this, MovePanel, "RightButton", 84, 36, 45, 25, "&Right", &TZELVIKForm::RightButtonClick, 3);
+    RightButton = Button(this, MovePanel, "RightButton", 84, 36, 45, 25, "&Right", &TZELVIKForm::RightButtonClick, 3);
 
     RestartButton =
         Button(this, MainPanel, "RestartButton", 28, 16, 85, 29, "&Start", &TZELVIKForm::RestartButtonClick, 1);
