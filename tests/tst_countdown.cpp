@@ -9,6 +9,8 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 using namespace toolkit;
 
 class CountdownTest : public QObject {
@@ -119,6 +121,12 @@ private slots:
         QCOMPARE(QString::fromStdString(VariantToString(value)), text);
         QLocale::setDefault(QLocale("de_DE"));
         QCOMPARE(QString::fromStdString(VariantToString(value)), QString(text).replace('.', ','));
+    }
+
+    void noWrittenFormForNonNumbers()
+    {
+        for (double value : {HUGE_VAL, -HUGE_VAL, std::nan("")})
+            QVERIFY_THROWS_EXCEPTION(EVariantTypeCastError, VariantToString(value));
     }
 
     void sixtyFirstTickLoses()

@@ -23,6 +23,8 @@ String VariantToString(double value)
 {
     if (value == 0)
         return "0";
+    if (!std::isfinite(value))
+        throw EVariantTypeCastError("Invalid variant type conversion");
     // Fifteen significant digits, rounded, so that float noise such as the
     // 0.30000000000000004 of 1.3 - 1 never reaches the player; the exponent is
     // the rounded one (999999999999999.9 is 1E+15). Only the digits are kept,
