@@ -122,7 +122,17 @@ def run(game, orca, children):
         screen_reader = children.start(["orca", "--replace", "--debug-file=" + spoken],
                                        env=dict(env, QT_QPA_PLATFORM=""), stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
-        time.sleep(3)
+
+        # Orca reads the game's messages once it is on the accessibility bus
+        # itself, as an application of its own.
+        def orca_ready():
+            desktop = pyatspi.Registry.getDesktop(0)
+            apps = [desktop.getChildAtIndex(i) for i in range(desktop.childCount)]
+            return any(a is not None and a.name == "orca" for a in apps)
+        end = time.time() + 30
+        while time.time() < end and not orca_ready():
+            time.sleep(0.1)
+        check(orca_ready(), "Orca starts and is on the accessibility bus")
     zelvik = children.start([game], env=env)
 
     events = []
