@@ -292,6 +292,21 @@ void Click(Display* d, Window w, int x, int y)
     Window child;
     XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &rx, &ry, &child);
     XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
+    // The press goes where the server has the pointer. Xvfb moves it at once;
+    // Xwayland passes XTest input through the compositor, which moves it a
+    // moment later (and may drop what comes before it is ready to).
+    WaitFor(
+        [&] {
+            Window rootReturn, childReturn;
+            int px = -1, py = -1, wx, wy;
+            unsigned mask;
+            XQueryPointer(d, DefaultRootWindow(d), &rootReturn, &childReturn, &px, &py, &wx, &wy, &mask);
+            if (px == rx && py == ry)
+                return true;
+            XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
+            return false;
+        },
+        5);
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     XFlush(d);

@@ -233,6 +233,9 @@ def run(game, orca, children):
         messages = ((win, "Yipeeeeeeeee You Won - I am impressed!!! We're gonna get faster"),
                     (loss, "Oooooops You Lost   Ha Ha Ha GAME OVER"),
                     (pause, "Game Paused Press P or Pause button to continue"))
+        # Orca's log can be read only once it has ended, so what it says cannot
+        # be waited for: each message is given two seconds to be spoken before
+        # the next one replaces it, and the log is read at the end.
         pump(2)
         for act, text in messages:
             act()
@@ -325,7 +328,7 @@ def run(game, orca, children):
     # Each ball step sends at most one event about the ball.
     events.clear()
     start_top = at(ball)[1]
-    pump(1.6)
+    wait_for(lambda: (at(ball)[1] - start_top) // 30 >= 3, 5)
     steps = (at(ball)[1] - start_top) // 30
     about_ball = [e for e in events if e[1] == "Ball"]
     check(steps >= 2 and len(about_ball) <= steps,
@@ -369,7 +372,7 @@ def run(game, orca, children):
     ball = find("Ball", "image")
     events.clear()
     start_left = at(ball)[0]
-    pump(1.6)
+    wait_for(lambda: abs(at(ball)[0] - start_left) // 30 >= 3, 5)
     steps = abs(at(ball)[0] - start_left) // 30
     about_ball = [e for e in events if e[1] == "Ball"]
     check(steps >= 2 and len(about_ball) <= steps, f"{steps} diagonal steps sent {len(about_ball)} events about the ball")

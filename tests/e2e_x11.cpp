@@ -51,9 +51,10 @@ int main(int argc, char** argv)
     const unsigned long yellow = 0xFFFF00, teal = 0x008080, black = 0x000000;
     Check(WaitFor([&] { return Pixel(d, w, 60, 100) == yellow; }, 10), "the yellow instructions show at start");
 
+    // Once the server has made the focus change, the game reads its focus
+    // event before the key that follows.
     XSetInputFocus(d, w, RevertToParent, CurrentTime);
     XSync(d, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     Key(d, XK_s);
     Check(WaitFor([&] { return Pixel(d, w, 195, 165) == teal && Pixel(d, w, 60, 100) != yellow; }, 5),
           "S starts level 1: the instructions go, the ball stands at its start");

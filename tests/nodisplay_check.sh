@@ -28,13 +28,20 @@ for c in "${cases[@]}"; do
 done
 
 # A platform chosen by hand: the offscreen one runs without any display and
-# ends cleanly on SIGTERM, whether chosen by variable or by option.
+# ends cleanly on SIGTERM, whether chosen by variable or by option. The game
+# catches SIGTERM once Qt has started (the bit for signal 15 in the SigCgt
+# mask of /proc/PID/status); a game that had failed instead would be gone.
+catches_term() { local mask; mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) && [ -n "$mask" ] && (( 0x$mask & (1 << 14) )); }
 for how in "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen $game" \
            "env -u DISPLAY -u WAYLAND_DISPLAY $game -platform offscreen"; do
   $how >/dev/null 2>"$tmp/err" &
   pid=$!
-  sleep 1
-  running=0; kill -0 "$pid" 2>/dev/null && running=1
+  running=0
+  for _ in $(seq 200); do
+    if catches_term "$pid"; then running=1; break; fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
   kill -TERM "$pid" 2>/dev/null
   wait "$pid"; rc=$?
   check "chosen by hand ($how): runs, and SIGTERM ends it with status 0 (got $rc)" '[ "$running" -eq 1 ] && [ "$rc" -eq 0 ]'

@@ -159,7 +159,6 @@ int main(int argc, char** argv)
         const Window w = WaitForWindow(d, Title, 20);
         XSetInputFocus(d, w, RevertToParent, CurrentTime);
         XSync(d, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         Key(d, XK_s);
         Click(d, w, 520, 298);
         Key(d, XK_x);
@@ -176,9 +175,11 @@ int main(int argc, char** argv)
         const Window w = WaitForWindow(d, Title, 20);
         XSetInputFocus(d, w, RevertToParent, CurrentTime);
         XSync(d, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // In play: the yellow instructions shown, then gone after S.
+        const unsigned long yellow = 0xFFFF00;
+        Check(WaitFor([&] { return Pixel(d, w, 60, 100) == yellow; }, 10), "the instructions show");
         Key(d, XK_s);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Check(WaitFor([&] { return Pixel(d, w, 60, 100) != yellow; }, 5), "S starts play");
         kill(game.pid, sig);
         const int status = game.Wait(10);
         std::ifstream file(errors);

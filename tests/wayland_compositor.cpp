@@ -341,12 +341,23 @@ int Input(const char* game, const std::string& decoration, const std::string& pi
     XFlush(d);
     const bool asked = WaitFor([&] { return Has(Slurp(protocol), R"(set_maximized\(\))"); }, 2);
     Check(asked, tag + "the title bar asks for maximise");
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    const std::string graphAfter = SceneGraph(s);
-    const std::smatch after = GameView(graphAfter);
-    Check(!after.empty() && std::stoi(after[1]) == frameLeft && std::stoi(after[2]) == frameTop &&
-              std::stoi(after[7]) - std::stoi(after[5]) == 561 && std::stoi(after[8]) - std::stoi(after[6]) == 361,
-          tag + "maximise leaves the window as it is");
+    // The game undoes it (unset_maximized); then the window stands where it
+    // stood, at its own size, in the compositor's scene graph.
+    const auto undone = [&] {
+        const std::string text = Slurp(protocol);
+        std::size_t asked = text.find(".set_maximized()");
+        return asked != std::string::npos && text.find(".unset_maximized()", asked) != std::string::npos;
+    };
+    Check(WaitFor(undone, 5), tag + "the game undoes the maximise");
+    std::string graphAfter;
+    std::smatch after;
+    const auto asBefore = [&] {
+        graphAfter = SceneGraph(s);
+        after = GameView(graphAfter);
+        return !after.empty() && std::stoi(after[1]) == frameLeft && std::stoi(after[2]) == frameTop &&
+            std::stoi(after[7]) - std::stoi(after[5]) == 561 && std::stoi(after[8]) - std::stoi(after[6]) == 361;
+    };
+    Check(WaitFor(asBefore, 5), tag + "maximise leaves the window as it is");
     if (after.empty())
         std::printf("%s\n", graphAfter.c_str());
     else
@@ -401,7 +412,9 @@ int Mutter(const char* game)
     const bool shown =
         WaitFor([&] { return Has(Slurp(protocol), R"(wl_surface[@#]\d+\.enter\(wl_output[@#]\d+\))"); }, 20);
     Check(shown, "the game's window maps: mutter puts it on its monitor");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // What the game tells the compositor about its window is all sent once
+    // it gives its client area.
+    WaitFor([&] { return Has(Slurp(protocol), R"(wl_region[@#]\d+\.add\(\d+, \d+, 561, 361\))"); }, 5);
     const std::string log = Slurp(protocol);
     if (!shown)
         std::printf("%s\n%s", Slurp(s.log).c_str(), log.substr(0, 4000).c_str());

@@ -89,6 +89,24 @@ Display* StartMutterXwayland(Child& mutter, Child& session, std::string& name, c
     return d;
 }
 
+// A window manager may name itself on the root before it takes over the
+// mapping of windows: a window mapped then is never managed. It is ready once
+// a window of the test's that it is shown (again) gets its WM_STATE.
+bool ManagesWindows(Display* d)
+{
+    const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    bool managed = false;
+    for (int attempt = 0; attempt < 30 && !managed; ++attempt) {
+        XUnmapWindow(d, probe);
+        XMapWindow(d, probe);
+        XSync(d, False);
+        managed = WaitFor([&] { return !Property32(d, probe, "WM_STATE").empty(); }, 1);
+    }
+    XDestroyWindow(d, probe);
+    XSync(d, False);
+    return managed;
+}
+
 std::string StartupWMClass(const char* desktopEntry)
 {
     std::ifstream in(desktopEntry);
@@ -161,7 +179,8 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
     std::string display;
     const std::string log = PrivateFolder("zelvik-wm-log") + "/wm.log";
     Display* d = nullptr;
-    if (wm == "mutter" && !MutterHasX11Mode()) {
+    const bool onXwayland = wm == "mutter" && !MutterHasX11Mode();
+    if (onXwayland) {
         std::printf("NOTE: this mutter has no X11 mode: the game runs as a client of its Xwayland\n");
         d = StartMutterXwayland(manager, session, display, log);
         if (!d) {
@@ -186,8 +205,9 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
         std::printf("%s", std::string(std::istreambuf_iterator<char>(in), {}).c_str());
         return Summary();
     }
-    // Some window managers set the check window before they finish starting.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Some window managers set the check window before they finish starting:
+    // one is ready once it manages a window of its own.
+    Check(ManagesWindows(d), wm + " manages a window (WM_STATE set on it)");
 
     StartGame(zelvik, game, display);
     const Window w = WaitForWindow(d, Title, 20, zelvik.pid);
@@ -196,14 +216,6 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
         return Summary();
     Frame first;
     WaitFor([&] { return (first = FrameOf(d, w)).known; }, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    const Frame frame = FrameOf(d, w);
-    const double dx = frame.x + frame.width / 2.0 - 640, dy = frame.y + frame.height / 2.0 - 512;
-    Check(frame.known && std::abs(dx) <= 1 && std::abs(dy) <= 1,
-          "the frame is centred on the screen (" + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
-              " at " + std::to_string(frame.x) + ", " + std::to_string(frame.y) + "; centre off by " +
-              std::to_string(dx) + ", " + std::to_string(dy) + ")");
-    Check(first.known && first.x == frame.x && first.y == frame.y, "the frame does not move after mapping");
 
     XWindowAttributes a;
     XGetWindowAttributes(d, w, &a);
@@ -250,24 +262,54 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
     // it through the frame starts play, then P pauses it: the field goes black.
     const unsigned long teal = 0x008080, yellow = 0xFFFF00, black = 0x000000;
     Check(WaitFor([&] { return Pixel(d, w, 60, 100) == yellow; }, 10), "the instructions show");
-    Click(d, w, 448 + 40, 16 + 14);
-    Check(WaitFor([&] { return Pixel(d, w, 195, 165) == teal && Pixel(d, w, 60, 100) != yellow; }, 5),
-          "a click on Start through the frame starts level 1");
+    // Xwayland hands XTest input to the compositor, which drops what comes
+    // before it has the new window on screen, and nothing outside tells when
+    // that is: there the click is made again until the game answers it.
+    int clicks = 0;
+    bool started = false;
+    while (!started && clicks < (onXwayland ? 10 : 1)) {
+        Click(d, w, 448 + 40, 16 + 14);
+        ++clicks;
+        started = WaitFor([&] { return Pixel(d, w, 195, 165) == teal && Pixel(d, w, 60, 100) != yellow; },
+                          onXwayland ? 1 : 5);
+    }
+    if (onXwayland)
+        std::printf("NOTE: Xwayland: the game answered click %d\n", clicks);
+    Check(started, "a click on Start through the frame starts level 1");
     Key(d, XK_p);
     Check(WaitFor([&] { return Pixel(d, w, 10, 60) == black && Pixel(d, w, 60, 100) == black; }, 5),
           "the key P reaches the game and pauses it");
 
+    // Where the frame stands after all that: the window manager and the game
+    // have answered a click and a key since the window mapped, so a move that
+    // either made after mapping has been made.
+    const Frame frame = FrameOf(d, w);
+    const double dx = frame.x + frame.width / 2.0 - 640, dy = frame.y + frame.height / 2.0 - 512;
+    Check(frame.known && std::abs(dx) <= 1 && std::abs(dy) <= 1,
+          "the frame is centred on the screen (" + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
+              " at " + std::to_string(frame.x) + ", " + std::to_string(frame.y) + "; centre off by " +
+              std::to_string(dx) + ", " + std::to_string(dy) + ")");
+    Check(first.known && first.x == frame.x && first.y == frame.y, "the frame does not move after mapping");
+
     // Mutter 48 draws its frames in a client of its own, which draws minimise
     // on every ordinary window; as minimise is not allowed, a click on it
     // leaves the window as it is. (Mutter 43 draws no such button: the click
-    // lands on the title bar.)
+    // lands on the title bar.) The frames client asks mutter to iconify the
+    // window as a pager would (WM_CHANGE_STATE); the test asks the same
+    // itself, then asks for "keep above" and waits for it: mutter answers in
+    // order, so by then it has answered the iconify requests too.
     if (wm == "mutter") {
         Click(d, root, frame.x + frame.width - 55, frame.y + 22);
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        SendClientMessage(d, root, w, "WM_CHANGE_STATE", {3}, SubstructureNotifyMask | SubstructureRedirectMask);
+        SendClientMessage(d, root, w, "_NET_WM_STATE",
+                          {1, static_cast<long>(XInternAtom(d, "_NET_WM_STATE_ABOVE", False)), 0, 2},
+                          SubstructureNotifyMask | SubstructureRedirectMask);
+        Check(WaitFor([&] { return Contains(Property32(d, w, "_NET_WM_STATE"), d, "_NET_WM_STATE_ABOVE"); }, 5),
+              "mutter answers a request to keep the window above");
         const auto state = Property32(d, w, "WM_STATE"); // 1: normal, 3: iconic
         Check(!state.empty() && state[0] == 1 &&
                   !Contains(Property32(d, w, "_NET_WM_STATE"), d, "_NET_WM_STATE_HIDDEN"),
-              "a click where mutter 48's frame draws minimise leaves the window shown");
+              "a click where mutter's frame draws minimise, and an iconify request, leave the window shown");
     }
     CloseThroughWindowManager(d, w);
     const int status = zelvik.Wait(10);
