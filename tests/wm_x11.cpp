@@ -21,6 +21,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -34,12 +35,20 @@ namespace {
 
 const char* Title = "Hobrenne ~ Quenlar";
 
-std::vector<std::string> WindowManager(const std::string& name, const std::string& display)
+std::vector<std::string> WindowManager(const std::string& name, const std::string& display, const std::string& folder)
 {
     if (name == "openbox")
         return {"openbox", "--sm-disable"};
     if (name == "xfwm4")
         return {"xfwm4", "--display=" + display, "--sm-client-disable"};
+    if (name == "kwin")
+        return {"kwin_x11", "--replace"};
+    if (name == "i3") {
+        // A configuration of its own: without one, i3 starts its wizard.
+        const std::string config = folder + "/i3.config";
+        std::ofstream(config) << "font pango:Liberation Sans 8\n";
+        return {"i3", "-c", config};
+    }
     return {"mutter", "--x11", "--replace", "--sm-disable", "--display=" + display};
 }
 
@@ -128,12 +137,29 @@ struct Frame {
     bool known = false;
 };
 
+// The frame as the window manager states it (_NET_FRAME_EXTENTS), or, from
+// one that states none (i3), the window it put the game's window in: the
+// child of the root that holds it, once it has reparented it.
 Frame FrameOf(Display* d, Window w)
 {
     Frame f;
     const auto extents = Property32(d, w, "_NET_FRAME_EXTENTS"); // left, right, top, bottom
     XWindowAttributes a;
-    if (extents.size() != 4 || !XGetWindowAttributes(d, w, &a))
+    if (extents.size() != 4) {
+        Window top = w, rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        while (XQueryTree(d, top, &rootReturn, &parent, &children, &count)) {
+            if (children)
+                XFree(children);
+            if (parent == rootReturn)
+                break;
+            top = parent;
+        }
+        if (top == w || !XGetWindowAttributes(d, top, &a))
+            return f;
+        return {a.x, a.y, a.width, a.height, true};
+    }
+    if (!XGetWindowAttributes(d, w, &a))
         return f;
     int x = 0, y = 0;
     Window child;
@@ -193,7 +219,15 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
         Check(d != nullptr, "Xvfb starts and answers");
         if (!d)
             return 1;
-        Start(manager, WindowManager(wm, display), {"DISPLAY=" + display}, log.c_str());
+        // Services the session bus starts for the window manager (KWin's
+        // global shortcuts, xfwm4's settings) need the display too.
+        const std::string activation = "gdbus call --session --dest org.freedesktop.DBus --object-path "
+                                       "/org/freedesktop/DBus --method "
+                                       "org.freedesktop.DBus.UpdateActivationEnvironment \"{'DISPLAY': '" +
+            display + "'}\" >/dev/null";
+        Check(std::system(activation.c_str()) == 0, "the session bus starts its services on " + display);
+        Start(manager, WindowManager(wm, display, PrivateFolder("zelvik-wm-config")), {"DISPLAY=" + display},
+              log.c_str());
         if (manager.pid <= 0)
             return Summary();
     }
@@ -216,6 +250,17 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
         return Summary();
     Frame first;
     WaitFor([&] { return (first = FrameOf(d, w)).known; }, 5);
+    // KWin maps its frame in the corner and places it a few milliseconds
+    // later; it composites, and shows the window only once placed. There the
+    // first frame is the one it has when it answers a request made after
+    // the window mapped ("keep above", answered in order).
+    if (wm == "kwin") {
+        SendClientMessage(d, root, w, "_NET_WM_STATE",
+                          {1, static_cast<long>(XInternAtom(d, "_NET_WM_STATE_ABOVE", False)), 0, 2},
+                          SubstructureNotifyMask | SubstructureRedirectMask);
+        WaitFor([&] { return Contains(Property32(d, w, "_NET_WM_STATE"), d, "_NET_WM_STATE_ABOVE"); }, 5);
+        first = FrameOf(d, w);
+    }
 
     XWindowAttributes a;
     XGetWindowAttributes(d, w, &a);
@@ -235,28 +280,48 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
     Check(PropertyText(d, w, "_NET_WM_NAME") == Title && PropertyText(d, w, "_NET_WM_ICON_NAME") == "Zelvik",
           "the title is the caption, the icon name the program's title \"" + PropertyText(d, w, "_NET_WM_ICON_NAME") +
               "\"");
-    const auto clients = Property32(d, root, "_NET_CLIENT_LIST");
-    Check(std::find(clients.begin(), clients.end(), static_cast<long>(w)) != clients.end(),
+    // A window manager may list the window and its actions a moment after
+    // it manages it (KWin does).
+    Check(WaitFor(
+              [&] {
+                  const auto clients = Property32(d, root, "_NET_CLIENT_LIST");
+                  return std::find(clients.begin(), clients.end(), static_cast<long>(w)) != clients.end();
+              },
+              5),
           "the window is in _NET_CLIENT_LIST");
     Check(!Contains(Property32(d, w, "_NET_WM_STATE"), d, "_NET_WM_STATE_SKIP_TASKBAR"),
           "the window does not skip the task bar");
     Check(Property32(d, w, "_NET_WM_ICON").size() > 2, "the window has _NET_WM_ICON");
 
-    const auto actions = Property32(d, w, "_NET_WM_ALLOWED_ACTIONS");
+    // KDE's task bar finds the launcher by the desktop entry's name.
+    Check(PropertyText(d, w, "_KDE_NET_WM_DESKTOP_FILE") == "org.zelvik.Zelvik" &&
+              PropertyText(d, w, "_GTK_APPLICATION_ID") == "org.zelvik.Zelvik",
+          "the window names its desktop entry org.zelvik.Zelvik (_KDE_NET_WM_DESKTOP_FILE, _GTK_APPLICATION_ID)");
+
+    // What the window manager offers, where it says (i3 lists no actions).
+    const bool listsActions = Contains(Property32(d, root, "_NET_SUPPORTED"), d, "_NET_WM_ALLOWED_ACTIONS");
+    std::vector<long> actions;
+    if (listsActions)
+        WaitFor([&] { return !(actions = Property32(d, w, "_NET_WM_ALLOWED_ACTIONS")).empty(); }, 5);
     std::string offered;
     for (long atom : actions)
         offered += " " + AtomName(d, atom);
-    Check(!actions.empty() && Contains(actions, d, "_NET_WM_ACTION_CLOSE"), "close is offered:" + offered);
-    Check(!Contains(actions, d, "_NET_WM_ACTION_MAXIMIZE_HORZ") &&
-              !Contains(actions, d, "_NET_WM_ACTION_MAXIMIZE_VERT"),
-          "maximise is not offered");
-    // Openbox keeps minimise on every normal window: it reads the window's
-    // functions from its hints for moving and resizing only, by design.
-    if (wm == "openbox")
-        std::printf("NOTE: openbox offers minimise whatever the hints say%s\n",
-                    Contains(actions, d, "_NET_WM_ACTION_MINIMIZE") ? "" : " (not seen this time)");
-    else
-        Check(!Contains(actions, d, "_NET_WM_ACTION_MINIMIZE"), "minimise is not offered");
+    if (!listsActions) {
+        std::printf("NOTE: %s lists no allowed actions\n", wm.c_str());
+    } else {
+        Check(!actions.empty() && Contains(actions, d, "_NET_WM_ACTION_CLOSE"), "close is offered:" + offered);
+        Check(!Contains(actions, d, "_NET_WM_ACTION_MAXIMIZE_HORZ") &&
+                  !Contains(actions, d, "_NET_WM_ACTION_MAXIMIZE_VERT"),
+              "maximise is not offered");
+        // Openbox keeps minimise on every normal window: it reads the
+        // window's functions from its hints for moving and resizing only, by
+        // design; KWin reads no minimise from them either.
+        if (wm == "openbox" || wm == "kwin")
+            std::printf("NOTE: %s offers minimise whatever the hints say%s\n", wm.c_str(),
+                        Contains(actions, d, "_NET_WM_ACTION_MINIMIZE") ? "" : " (not seen this time)");
+        else
+            Check(!Contains(actions, d, "_NET_WM_ACTION_MINIMIZE"), "minimise is not offered");
+    }
 
     // Start lies at 448, 16 in the window (the side panel's 28, 16); a click on
     // it through the frame starts play, then P pauses it: the field goes black.
@@ -285,11 +350,71 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
     // either made after mapping has been made.
     const Frame frame = FrameOf(d, w);
     const double dx = frame.x + frame.width / 2.0 - 640, dy = frame.y + frame.height / 2.0 - 512;
-    Check(frame.known && std::abs(dx) <= 1 && std::abs(dy) <= 1,
-          "the frame is centred on the screen (" + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
-              " at " + std::to_string(frame.x) + ", " + std::to_string(frame.y) + "; centre off by " +
-              std::to_string(dx) + ", " + std::to_string(dy) + ")");
-    Check(first.known && first.x == frame.x && first.y == frame.y, "the frame does not move after mapping");
+    const std::string where = std::to_string(frame.width) + " x " + std::to_string(frame.height) + " at " +
+        std::to_string(frame.x) + ", " + std::to_string(frame.y) + "; centre off by " + std::to_string(dx) + ", " +
+        std::to_string(dy);
+    // i3 states no frame and puts its frame's corner where the window asks
+    // to be: the frame, which it draws from its own font, cannot be known
+    // before it exists.
+    if (wm == "i3")
+        std::printf("NOTE: i3's frame: %s\n", where.c_str());
+    else
+        Check(frame.known && std::abs(dx) <= 1 && std::abs(dy) <= 1,
+              "the frame is centred on the screen (" + where + ")");
+    Check(first.known && first.x == frame.x && first.y == frame.y,
+          "the frame does not move after mapping (first at " + std::to_string(first.x) + ", " +
+              std::to_string(first.y) + ")");
+
+    // Full screen, asked as a pager or the window manager's own command
+    // would: the window comes back at once to its size and place. Where the
+    // window manager grants it, it tells the window its full-screen place
+    // (a ConfigureNotify of another size, or, for a window it cannot resize,
+    // another place), and the game undoes it.
+    XWindowAttributes before;
+    XGetWindowAttributes(d, w, &before);
+    int clientX = 0, clientY = 0;
+    {
+        Window child;
+        XTranslateCoordinates(d, w, root, 0, 0, &clientX, &clientY, &child);
+    }
+    XSelectInput(d, w, StructureNotifyMask);
+    const long fullscreen = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
+    SendClientMessage(d, root, w, "_NET_WM_STATE", {1, fullscreen, 0, 2},
+                      SubstructureNotifyMask | SubstructureRedirectMask);
+    if (!listsActions || Contains(actions, d, "_NET_WM_ACTION_FULLSCREEN")) {
+        std::string told;
+        const bool granted = WaitFor(
+            [&] {
+                XEvent e;
+                while (XCheckTypedWindowEvent(d, w, ConfigureNotify, &e)) {
+                    const XConfigureEvent& c = e.xconfigure;
+                    if (c.width != before.width || c.height != before.height ||
+                        (c.send_event && (c.x != clientX || c.y != clientY))) {
+                        told = std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
+                            std::to_string(c.x) + ", " + std::to_string(c.y);
+                        return true;
+                    }
+                }
+                return false;
+            },
+            5);
+        Check(granted, wm + " grants full screen: " + (told.empty() ? "no other place" : told));
+    }
+    XSelectInput(d, w, NoEventMask);
+    const auto restored = [&] {
+        XWindowAttributes now;
+        const Frame f = FrameOf(d, w);
+        return XGetWindowAttributes(d, w, &now) && now.width == 561 && now.height == 361 && f.x == frame.x &&
+            f.y == frame.y && !Contains(Property32(d, w, "_NET_WM_STATE"), d, "_NET_WM_STATE_FULLSCREEN");
+    };
+    const bool back = WaitFor(restored, 5);
+    const Frame after = FrameOf(d, w);
+    XWindowAttributes now {};
+    XGetWindowAttributes(d, w, &now);
+    Check(back,
+          "after a full-screen request the window is back at 561 x 361 in its place (" + std::to_string(now.width) +
+              " x " + std::to_string(now.height) + ", frame at " + std::to_string(after.x) + ", " +
+              std::to_string(after.y) + ")");
 
     // Mutter 48 draws its frames in a client of its own, which draws minimise
     // on every ordinary window; as minimise is not allowed, a click on it

@@ -98,6 +98,26 @@ QMargins ExpectedFrame(QWidget* window)
     return {};
 }
 
+void NameDesktopEntry(QWidget* window)
+{
+    xcb_connection_t* c = X11Connection();
+    const QByteArray name = QGuiApplication::desktopFileName().toUtf8();
+    if (!c || name.isEmpty())
+        return;
+    const auto w = static_cast<xcb_window_t>(window->winId());
+    const xcb_atom_t utf8 = Intern(c, "UTF8_STRING");
+    for (const char* property : {"_KDE_NET_WM_DESKTOP_FILE", "_GTK_APPLICATION_ID"}) {
+        const xcb_atom_t atom = Intern(c, property);
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr);
+        const bool set = reply && reply->type != XCB_ATOM_NONE;
+        std::free(reply);
+        if (!set)
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom, utf8, 8, static_cast<uint32_t>(name.size()),
+                                name.constData());
+    }
+}
+
 void ShowKeepingCentre(QWidget* window)
 {
     xcb_connection_t* c = X11Connection();

@@ -17,6 +17,10 @@ namespace toolkit {
 // where the window manager cannot tell before the frame exists (mutter from
 // 44 on, which draws frames in a client of its own, answers with none).
 QMargins ExpectedFrame(QWidget* window);
+// On X11, names the program's desktop entry on the window, as KDE's and
+// GTK's task bars look for it (_KDE_NET_WM_DESKTOP_FILE, _GTK_APPLICATION_ID),
+// where Qt has not already done so (Qt 6.4 does not).
+void NameDesktopEntry(QWidget* window);
 // Shows the window and, on X11, asks the window manager to keep the window's
 // centre where it was placed whatever frame it adds (centre gravity): for a
 // window placed without knowing its frame.

@@ -41,8 +41,9 @@ namespace {
 // compositor has the new state, as a compositor may not answer an undo that
 // comes before it. A size it comes back with other than its own (Qt 6.11
 // restores a maximised window 2 pixels short each way under the
-// Adwaita-style title bar) is put right once, after such an undo only: a
-// tiling window manager that insists on its own size is not fought.
+// Adwaita-style title bar) is put right once, after such an undo only, and
+// only on Wayland: a tiling window manager that insists on its own size is
+// not fought.
 class FormWidget : public SurfaceWidget {
 protected:
     void changeEvent(QEvent* event) override
@@ -58,7 +59,10 @@ protected:
     {
         if (undone_ && Fixed() && !(windowState() & Forced)) {
             undone_ = false;
-            if (size() != minimumSize())
+            // Only on Wayland: an X11 window manager restores the size
+            // itself, and a resize asked in the meantime would also move the
+            // window to where Qt last saw it (i3: the top-left corner).
+            if (size() != minimumSize() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
                 Later([this] { resize(minimumSize()); });
         }
         SurfaceWidget::resizeEvent(event);
@@ -138,6 +142,7 @@ void TForm::Show()
     visible_ = true;
     if (QAccessible::isActive())
         CreateStandIns();
+    NameDesktopEntry(widget_);
     if (frame.isNull())
         ShowKeepingCentre(widget_);
     else
