@@ -16,61 +16,17 @@ they are announced as a notification object that shows.
 """
 
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-PASSES, FAILURES = [], []
-
-
-def check(ok, what):
-    print(("PASS: " if ok else "FAIL: ") + what, flush=True)
-    (PASSES if ok else FAILURES).append(what)
+from harness import FAILURES, PASSES, Children, check, in_private_session
 
 
 def outer(game, orca):
-    for program in ("dbus-run-session", "/usr/libexec/at-spi-bus-launcher", "gdbus", "Xvfb") + (("orca",) if orca else ()):
-        if not shutil.which(program):
-            check(False, f"{program} is installed (scripts/install-deps installs it)")
-            return 1
-    home = tempfile.mkdtemp(prefix="zelvik-atspi-home-")
-    runtime = tempfile.mkdtemp(prefix="zelvik-atspi-runtime-")
-    os.chmod(runtime, 0o700)
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
-                                                            "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS")}
-    env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",
-               XDG_CACHE_HOME=home + "/cache", XDG_STATE_HOME=home + "/state", GSETTINGS_BACKEND="memory")
-    try:
-        return subprocess.run(["dbus-run-session", "--", sys.executable, __file__, "--in-session", game]
-                              + (["--orca"] if orca else []) + (["--announces"] if ANNOUNCES else []),
-                              env=env, timeout=240).returncode
-    finally:
-        shutil.rmtree(home, ignore_errors=True)
-        shutil.rmtree(runtime, ignore_errors=True)
-
-
-class Children:
-    """Processes started here, stopped by their PID when the test ends."""
-
-    def __init__(self):
-        self.procs = []
-
-    def start(self, argv, **kw):
-        p = subprocess.Popen(argv, **kw)
-        self.procs.append(p)
-        return p
-
-    def stop(self):
-        for p in reversed(self.procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+    programs = ("/usr/libexec/at-spi-bus-launcher", "gdbus", "Xvfb") + (("orca",) if orca else ())
+    return in_private_session(__file__, [game] + (["--orca"] if orca else []) + (["--announces"] if ANNOUNCES else []),
+                              programs, "zelvik-atspi")
 
 
 def inner(game, orca):

@@ -1,0 +1,67 @@
+"""What the Python tests share: checks counted for the closing line, and the
+processes a test starts, stopped by their PID when it ends."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+PASSES, FAILURES = [], []
+
+
+def check(ok, what):
+    print(("PASS: " if ok else "FAIL: ") + what, flush=True)
+    (PASSES if ok else FAILURES).append(what)
+
+
+def summary():
+    """Prints the closing line; the exit status."""
+    print(f"{len(PASSES)} passed, {len(FAILURES)} failed")
+    return 1 if FAILURES else 0
+
+
+def in_private_session(script, args, programs, prefix):
+    """Runs script --in-session ARGS in a D-Bus session of its own, with
+    private HOME, XDG folders and runtime folder and in-memory settings, so
+    nothing is written into the user's settings; its exit status. Fails,
+    naming it, when a program the test needs is not installed."""
+    for program in ("dbus-run-session",) + tuple(programs):
+        if not shutil.which(program):
+            check(False, f"{program} is installed (scripts/install-deps installs it)")
+            return 1
+    home = tempfile.mkdtemp(prefix=prefix + "-home-")
+    runtime = tempfile.mkdtemp(prefix=prefix + "-runtime-")
+    os.chmod(runtime, 0o700)
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+                                                            "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS")}
+    env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",
+               XDG_CACHE_HOME=home + "/cache", XDG_STATE_HOME=home + "/state", GSETTINGS_BACKEND="memory")
+    try:
+        return subprocess.run(["dbus-run-session", "--", sys.executable, script, "--in-session"] + list(args),
+                              env=env, timeout=240).returncode
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+        shutil.rmtree(runtime, ignore_errors=True)
+
+
+class Children:
+    """Processes started here, stopped by their PID when the test ends."""
+
+    def __init__(self):
+        self.procs = []
+
+    def start(self, argv, **kw):
+        p = subprocess.Popen(argv, **kw)
+        self.procs.append(p)
+        return p
+
+    def stop(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()

@@ -1,0 +1,159 @@
+#!/usr/bin/python3
+"""The real game under sway, a tiling Wayland compositor (wlroots), headless,
+in a D-Bus session of its own with private HOME and XDG folders. Checked
+through what sway reports (its tree, over its IPC socket) and the game's
+protocol trace: the window maps floating (its size is fixed) with its title,
+app id and a 561 x 361 client area, with sway's own decorations; sway's full
+screen is undone at once and the window comes back as it was; sway's kill
+and SIGTERM end the game with exit status 0.
+
+    sway_check.py PATH-TO-ZELVIK
+"""
+
+import json
+import os
+import pwd
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from harness import Children, check, in_private_session, summary
+
+TITLE = "Hobrenne ~ Quenlar"
+APP_ID = "org.zelvik.Zelvik"
+
+
+def wait_for(condition, seconds):
+    end = time.time() + seconds
+    while time.time() < end:
+        if condition():
+            return True
+        time.sleep(0.02)
+    return condition()
+
+
+def run(game):
+    children = Children()
+    # sway's runtime folder of its own, which the user it runs as (below)
+    # can reach.
+    runtime = tempfile.mkdtemp(prefix="zelvik-sway-runtime-")
+    try:
+        return session(game, children, runtime)
+    finally:
+        children.stop()
+        shutil.rmtree(runtime, ignore_errors=True)
+
+
+def session(game, children, runtime):
+    config = os.environ["HOME"] + "/sway.config"
+    with open(config, "w") as f:
+        f.write("output HEADLESS-1 resolution 1280x1024\n")
+    os.chmod(config, 0o644)
+    env = {"HOME": os.environ["HOME"], "XDG_RUNTIME_DIR": runtime, "PATH": os.environ["PATH"],
+           "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
+    argv = ["sway", "-c", config]
+    if os.geteuid() == 0:
+        # sway (1.7 at least) refuses to run as root: here, as in a container
+        # or CI, it runs as the unprivileged user nobody, in its own runtime
+        # folder, which nobody owns. The game, as root, may still reach its
+        # socket.
+        nobody = pwd.getpwnam("nobody")
+        os.chown(runtime, nobody.pw_uid, nobody.pw_gid)
+        os.chmod(os.environ["HOME"], 0o755)
+        argv = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}", "--clear-groups"] + argv
+    log = open(os.environ["HOME"] + "/sway.log", "w")
+    children.start(argv, env=env, stdout=log, stderr=subprocess.STDOUT)
+
+    def sockets():
+        names = os.listdir(runtime) if os.path.isdir(runtime) else []
+        wayland = [n for n in names if re.fullmatch(r"wayland-\d+", n)]
+        ipc = [n for n in names if n.startswith("sway-ipc.") and n.endswith(".sock")]
+        return (wayland[0], runtime + "/" + ipc[0]) if wayland and ipc else None
+
+    up = wait_for(lambda: sockets() is not None, 30)
+    check(up, "sway starts headless and opens its Wayland and IPC sockets")
+    if not up:
+        print(open(os.environ["HOME"] + "/sway.log").read())
+        return 1
+    display, ipc = sockets()
+
+    def swaymsg(*args):
+        return subprocess.run(["swaymsg", "-s", ipc] + list(args), capture_output=True, text=True)
+
+    def window():
+        tree = swaymsg("-t", "get_tree")
+        if tree.returncode != 0:
+            return None
+        found = []
+
+        def walk(node):
+            if node.get("app_id") == APP_ID:
+                found.append(node)
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+        walk(json.loads(tree.stdout))
+        return found[0] if found else None
+
+    protocol = os.environ["HOME"] + "/protocol.log"
+
+    def start_game():
+        trace = open(protocol, "w")
+        return children.start([game], env=dict(os.environ, XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=display,
+                                                WAYLAND_DEBUG="1"), stdout=trace, stderr=subprocess.STDOUT)
+
+    zelvik = start_game()
+    shown = wait_for(lambda: (w := window()) is not None and w["geometry"]["width"] == 561, 20)
+    check(shown, f"sway shows the game's window, app id {APP_ID}")
+    if not shown:
+        return summary()
+    w = window()
+    check(w["name"] == TITLE, f"its title is \"{TITLE}\" (\"{w['name']}\")")
+    check(w["type"] == "floating_con", f"sway floats it, as a window of fixed size ({w['type']})")
+    check((w["geometry"]["width"], w["geometry"]["height"]) == (561, 361),
+          f"the client area is 561 x 361 ({w['geometry']['width']} x {w['geometry']['height']})")
+    trace = open(protocol).read()
+    check(re.search(r"zxdg_toplevel_decoration_v1[@#]\d+\.configure\(2\)", trace) is not None,
+          "sway draws the decorations (server-side, as the xdg-decoration protocol reports)")
+    place = w["rect"]
+
+    # sway's own full screen ($mod+f by default): the game undoes it, and the
+    # window floats again as it was.
+    check(swaymsg(f"[app_id=\"{APP_ID}\"]", "fullscreen", "enable").returncode == 0, "sway takes the full-screen command")
+    check(wait_for(lambda: ".unset_fullscreen()" in open(protocol).read(), 5), "the game undoes full screen")
+
+    def as_before():
+        now = window()
+        return (now is not None and now["fullscreen_mode"] == 0 and now["type"] == "floating_con" and
+                (now["geometry"]["width"], now["geometry"]["height"]) == (561, 361) and now["rect"] == place)
+    back = wait_for(as_before, 5)
+    now = window() or {}
+    check(back, f"after full screen the window floats as it was, 561 x 361 at {place['x']}, {place['y']} "
+                f"(full screen {now.get('fullscreen_mode')}, {now.get('type')}, {now.get('rect')})")
+
+    # Closing through sway, then SIGTERM: exit status 0 both times.
+    swaymsg(f"[app_id=\"{APP_ID}\"]", "kill")
+    try:
+        status = zelvik.wait(10)
+    except subprocess.TimeoutExpired:
+        status = None
+    check(status == 0, f"sway's kill command ends the game with exit status 0 ({status})")
+    zelvik = start_game()
+    wait_for(lambda: window() is not None, 20)
+    zelvik.terminate()
+    try:
+        status = zelvik.wait(10)
+    except subprocess.TimeoutExpired:
+        status = None
+    check(status == 0, f"SIGTERM ends the game with exit status 0 ({status})")
+    return summary()
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--in-session":
+        sys.exit(run(sys.argv[2]))
+    if len(sys.argv) != 2:
+        sys.exit("usage: sway_check.py PATH-TO-ZELVIK")
+    sys.exit(in_private_session(__file__, [sys.argv[1]], ("sway", "swaymsg", "setpriv"), "zelvik-sway"))
