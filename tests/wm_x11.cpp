@@ -327,19 +327,21 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
     // it through the frame starts play, then P pauses it: the field goes black.
     const unsigned long teal = 0x008080, yellow = 0xFFFF00, black = 0x000000;
     Check(WaitFor([&] { return Pixel(d, w, 60, 100) == yellow; }, 10), "the instructions show");
-    // Xwayland hands XTest input to the compositor, which drops what comes
-    // before it has the new window on screen, and nothing outside tells when
-    // that is: there the click is made again until the game answers it.
+    // Mutter from 44 on (its frames drawn by a client of its own, on an X
+    // server or on its Xwayland) lets a click through to a new window only a
+    // moment after it maps, and nothing outside tells when: there the click
+    // is made again until the game answers it.
+    const bool retries = wm == "mutter";
     int clicks = 0;
     bool started = false;
-    while (!started && clicks < (onXwayland ? 10 : 1)) {
+    while (!started && clicks < (retries ? 10 : 1)) {
         Click(d, w, 448 + 40, 16 + 14);
         ++clicks;
-        started = WaitFor([&] { return Pixel(d, w, 195, 165) == teal && Pixel(d, w, 60, 100) != yellow; },
-                          onXwayland ? 1 : 5);
+        started =
+            WaitFor([&] { return Pixel(d, w, 195, 165) == teal && Pixel(d, w, 60, 100) != yellow; }, retries ? 1 : 5);
     }
-    if (onXwayland)
-        std::printf("NOTE: Xwayland: the game answered click %d\n", clicks);
+    if (retries)
+        std::printf("NOTE: mutter: the game answered click %d\n", clicks);
     Check(started, "a click on Start through the frame starts level 1");
     Key(d, XK_p);
     Check(WaitFor([&] { return Pixel(d, w, 10, 60) == black && Pixel(d, w, 60, 100) == black; }, 5),
