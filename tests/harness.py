@@ -6,6 +6,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 PASSES, FAILURES = [], []
 
@@ -65,3 +66,21 @@ class Children:
                 except subprocess.TimeoutExpired:
                     p.kill()
                     p.wait()
+
+
+def wait_for(condition, seconds):
+    """Polls condition until it holds or seconds have passed; its last value."""
+    end = time.time() + seconds
+    while time.time() < end:
+        if condition():
+            return True
+        time.sleep(0.02)
+    return condition()
+
+
+def exit_status(process, seconds=10):
+    """The process's exit status once it ends, or None if it runs on."""
+    try:
+        return process.wait(seconds)
+    except subprocess.TimeoutExpired:
+        return None

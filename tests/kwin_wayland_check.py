@@ -15,20 +15,11 @@ import re
 import shutil
 import subprocess
 import sys
-import time
 
-from harness import Children, check, in_private_session, summary
+from harness import Children, check, exit_status, in_private_session, summary, wait_for
 
 APP_ID = "org.zelvik.Zelvik"
 
-
-def wait_for(condition, seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        if condition():
-            return True
-        time.sleep(0.02)
-    return condition()
 
 
 def run(game):
@@ -125,18 +116,12 @@ def session(game, children):
 
     # Closing through KWin, then SIGTERM: exit status 0 both times.
     check(script("w.closeWindow();", "close"), "KWin's scripting takes a close request")
-    try:
-        status = zelvik.wait(10)
-    except subprocess.TimeoutExpired:
-        status = None
+    status = exit_status(zelvik)
     check(status == 0, f"KWin's close ends the game with exit status 0 ({status})")
     zelvik = start_game()
     wait_for(lambda: re.search(r"wl_surface[@#]\d+\.enter\(wl_output", trace()) is not None, 20)
     zelvik.terminate()
-    try:
-        status = zelvik.wait(10)
-    except subprocess.TimeoutExpired:
-        status = None
+    status = exit_status(zelvik)
     check(status == 0, f"SIGTERM ends the game with exit status 0 ({status})")
     return summary()
 

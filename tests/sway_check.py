@@ -18,21 +18,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
-from harness import Children, check, in_private_session, summary
+from harness import Children, check, exit_status, in_private_session, summary, wait_for
 
 TITLE = "Hobrenne ~ Quenlar"
 APP_ID = "org.zelvik.Zelvik"
 
-
-def wait_for(condition, seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        if condition():
-            return True
-        time.sleep(0.02)
-    return condition()
 
 
 def run(game):
@@ -135,18 +126,12 @@ def session(game, children, runtime):
 
     # Closing through sway, then SIGTERM: exit status 0 both times.
     swaymsg(f"[app_id=\"{APP_ID}\"]", "kill")
-    try:
-        status = zelvik.wait(10)
-    except subprocess.TimeoutExpired:
-        status = None
+    status = exit_status(zelvik)
     check(status == 0, f"sway's kill command ends the game with exit status 0 ({status})")
     zelvik = start_game()
     wait_for(lambda: window() is not None, 20)
     zelvik.terminate()
-    try:
-        status = zelvik.wait(10)
-    except subprocess.TimeoutExpired:
-        status = None
+    status = exit_status(zelvik)
     check(status == 0, f"SIGTERM ends the game with exit status 0 ({status})")
     return summary()
 

@@ -1,0 +1,109 @@
+#!/usr/bin/python3
+"""The real game under labwc, a stacking Wayland compositor (wlroots),
+headless, in a D-Bus session of its own with private HOME and XDG folders.
+Checked through what labwc tells a task bar (the foreign-toplevel list, read
+and driven with wlrctl) and the game's protocol trace: the window is listed
+with its app id and title, is 561 x 361 with labwc's own decorations; labwc's full screen is undone at once and the window is
+configured back to its size; labwc's close and SIGTERM end the game with
+exit status 0.
+
+    labwc_check.py PATH-TO-ZELVIK
+"""
+
+import os
+import re
+import subprocess
+import sys
+
+from harness import Children, check, exit_status, in_private_session, summary, wait_for
+
+TITLE = "Hobrenne ~ Quenlar"
+APP_ID = "org.zelvik.Zelvik"
+CONFIGURE = r"xdg_toplevel[@#]\d+\.configure\({w}, {h},"
+
+
+def run(game):
+    children = Children()
+    try:
+        return session(game, children)
+    finally:
+        children.stop()
+
+
+def session(game, children):
+    home, runtime = os.environ["HOME"], os.environ["XDG_RUNTIME_DIR"]
+    config = home + "/labwc"
+    os.makedirs(config)
+    log = open(home + "/labwc.log", "w")
+    env = dict(os.environ, WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1",
+               WLR_HEADLESS_OUTPUTS="1")
+    children.start(["labwc", "-C", config], env=env, stdout=log, stderr=subprocess.STDOUT)
+
+    def socket():
+        names = [n for n in os.listdir(runtime) if re.fullmatch(r"wayland-\d+", n)]
+        return names[0] if names else None
+
+    up = wait_for(lambda: socket() is not None, 30)
+    check(up, "labwc starts headless and opens its socket")
+    if not up:
+        print(open(home + "/labwc.log").read())
+        return summary()
+    display = socket()
+
+    def wlrctl(*args):
+        return subprocess.run(["wlrctl"] + list(args), env=dict(os.environ, WAYLAND_DISPLAY=display),
+                              capture_output=True, text=True)
+
+    protocol = home + "/protocol.log"
+
+    def trace():
+        return open(protocol, errors="replace").read()
+
+    def start_game():
+        out = open(protocol, "w")
+        return children.start([game], env=dict(os.environ, WAYLAND_DISPLAY=display, WAYLAND_DEBUG="1"),
+                              stdout=out, stderr=subprocess.STDOUT)
+
+    zelvik = start_game()
+    listed = wait_for(lambda: f"{APP_ID}: {TITLE}" in wlrctl("toplevel", "list").stdout, 20)
+    check(listed, f"labwc lists the window for task bars as {APP_ID}: {TITLE}")
+    if not listed:
+        return summary()
+    # labwc lets the window choose its size (a configure of 0 x 0), and the
+    # window takes its own.
+    geometry = re.compile(r"xdg_surface[@#]\d+\.set_window_geometry\(0, 0, 561, 361\)")
+    check(wait_for(lambda: geometry.search(trace()) is not None, 5), "the window is 561 x 361")
+    size = re.compile(CONFIGURE.format(w=561, h=361))
+    check(re.search(r"zxdg_toplevel_decoration_v1[@#]\d+\.configure\(2\)", trace()) is not None,
+          "labwc draws the decorations (server-side, as the xdg-decoration protocol reports)")
+
+    # labwc's full screen: the game undoes it, and labwc configures the
+    # window back at its own size.
+    before = len(trace())
+    check(wlrctl("toplevel", "fullscreen", f"app_id:{APP_ID}").returncode == 0, "labwc takes a full-screen request")
+
+    def back():
+        text = trace()[before:]
+        at = text.find(".unset_fullscreen()")
+        return at >= 0 and size.search(text, at) is not None
+    check(wait_for(lambda: ".unset_fullscreen()" in trace()[before:], 5), "the game undoes full screen")
+    check(wait_for(back, 5), "labwc configures the window back at 561 x 361")
+
+    # Closing through labwc, then SIGTERM: exit status 0 both times.
+    wlrctl("toplevel", "close", f"app_id:{APP_ID}")
+    status = exit_status(zelvik)
+    check(status == 0, f"labwc's close ends the game with exit status 0 ({status})")
+    zelvik = start_game()
+    wait_for(lambda: APP_ID in wlrctl("toplevel", "list").stdout, 20)
+    zelvik.terminate()
+    status = exit_status(zelvik)
+    check(status == 0, f"SIGTERM ends the game with exit status 0 ({status})")
+    return summary()
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--in-session":
+        sys.exit(run(sys.argv[2]))
+    if len(sys.argv) != 2:
+        sys.exit("usage: labwc_check.py PATH-TO-ZELVIK")
+    sys.exit(in_private_session(__file__, [sys.argv[1]], ("labwc", "wlrctl"), "zelvik-labwc"))
