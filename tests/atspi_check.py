@@ -20,6 +20,9 @@ import subprocess
 import sys
 import time
 
+# The shared harness is imported from the source folder, which the tests
+# leave as they found it: no compiled copy is written there.
+sys.dont_write_bytecode = True
 from harness import FAILURES, PASSES, Children, check, in_private_session
 
 

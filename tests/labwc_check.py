@@ -15,6 +15,9 @@ import re
 import subprocess
 import sys
 
+# The shared harness is imported from the source folder, which the tests
+# leave as they found it: no compiled copy is written there.
+sys.dont_write_bytecode = True
 from harness import Children, check, exit_status, in_private_session, summary, wait_for
 
 TITLE = "Hobrenne ~ Quenlar"
