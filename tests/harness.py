@@ -84,3 +84,28 @@ def exit_status(process, seconds=10):
         return process.wait(seconds)
     except subprocess.TimeoutExpired:
         return None
+
+
+def check_sigterm_ends(start_game, shown):
+    """Starts the game again, waits until it is shown, and checks that SIGTERM
+    ends it with exit status 0."""
+    game = start_game()
+    wait_for(shown, 20)
+    game.terminate()
+    status = exit_status(game)
+    check(status == 0, f"SIGTERM ends the game with exit status 0 ({status})")
+
+
+def compositor_main(script, session, programs, prefix):
+    """The command line of a test of the game under one compositor,
+    SCRIPT PATH-TO-ZELVIK: session(game, children) runs in a private D-Bus
+    session, and what it started is stopped when it returns."""
+    if len(sys.argv) == 3 and sys.argv[1] == "--in-session":
+        children = Children()
+        try:
+            sys.exit(session(sys.argv[2], children))
+        finally:
+            children.stop()
+    if len(sys.argv) != 2:
+        sys.exit(f"usage: {os.path.basename(script)} PATH-TO-ZELVIK")
+    sys.exit(in_private_session(script, [sys.argv[1]], programs, prefix))

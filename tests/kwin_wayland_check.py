@@ -19,18 +19,11 @@ import sys
 # The shared harness is imported from the source folder, which the tests
 # leave as they found it: no compiled copy is written there.
 sys.dont_write_bytecode = True
-from harness import Children, check, exit_status, in_private_session, summary, wait_for
+from harness import check, check_sigterm_ends, compositor_main, exit_status, summary, wait_for
 
 APP_ID = "org.zelvik.Zelvik"
 
 
-
-def run(game):
-    children = Children()
-    try:
-        return session(game, children)
-    finally:
-        children.stop()
 
 
 def session(game, children):
@@ -121,17 +114,9 @@ def session(game, children):
     check(script("w.closeWindow();", "close"), "KWin's scripting takes a close request")
     status = exit_status(zelvik)
     check(status == 0, f"KWin's close ends the game with exit status 0 ({status})")
-    zelvik = start_game()
-    wait_for(lambda: re.search(r"wl_surface[@#]\d+\.enter\(wl_output", trace()) is not None, 20)
-    zelvik.terminate()
-    status = exit_status(zelvik)
-    check(status == 0, f"SIGTERM ends the game with exit status 0 ({status})")
+    check_sigterm_ends(start_game, lambda: re.search(r"wl_surface[@#]\d+\.enter\(wl_output", trace()) is not None)
     return summary()
 
 
 if __name__ == "__main__":
-    if len(sys.argv) == 3 and sys.argv[1] == "--in-session":
-        sys.exit(run(sys.argv[2]))
-    if len(sys.argv) != 2:
-        sys.exit("usage: kwin_wayland_check.py PATH-TO-ZELVIK")
-    sys.exit(in_private_session(__file__, [sys.argv[1]], ("kwin_wayland", "gdbus"), "zelvik-kwin"))
+    compositor_main(__file__, session, ("kwin_wayland", "gdbus"), "zelvik-kwin")

@@ -18,19 +18,12 @@ import sys
 # The shared harness is imported from the source folder, which the tests
 # leave as they found it: no compiled copy is written there.
 sys.dont_write_bytecode = True
-from harness import Children, check, exit_status, in_private_session, summary, wait_for
+from harness import check, check_sigterm_ends, compositor_main, exit_status, summary, wait_for
 
 TITLE = "Hobrenne ~ Quenlar"
 APP_ID = "org.zelvik.Zelvik"
 CONFIGURE = r"xdg_toplevel[@#]\d+\.configure\({w}, {h},"
 
-
-def run(game):
-    children = Children()
-    try:
-        return session(game, children)
-    finally:
-        children.stop()
 
 
 def session(game, children):
@@ -96,17 +89,9 @@ def session(game, children):
     wlrctl("toplevel", "close", f"app_id:{APP_ID}")
     status = exit_status(zelvik)
     check(status == 0, f"labwc's close ends the game with exit status 0 ({status})")
-    zelvik = start_game()
-    wait_for(lambda: APP_ID in wlrctl("toplevel", "list").stdout, 20)
-    zelvik.terminate()
-    status = exit_status(zelvik)
-    check(status == 0, f"SIGTERM ends the game with exit status 0 ({status})")
+    check_sigterm_ends(start_game, lambda: APP_ID in wlrctl("toplevel", "list").stdout)
     return summary()
 
 
 if __name__ == "__main__":
-    if len(sys.argv) == 3 and sys.argv[1] == "--in-session":
-        sys.exit(run(sys.argv[2]))
-    if len(sys.argv) != 2:
-        sys.exit("usage: labwc_check.py PATH-TO-ZELVIK")
-    sys.exit(in_private_session(__file__, [sys.argv[1]], ("labwc", "wlrctl"), "zelvik-labwc"))
+    compositor_main(__file__, session, ("labwc", "wlrctl"), "zelvik-labwc")

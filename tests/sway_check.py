@@ -22,26 +22,25 @@ import tempfile
 # The shared harness is imported from the source folder, which the tests
 # leave as they found it: no compiled copy is written there.
 sys.dont_write_bytecode = True
-from harness import Children, check, exit_status, in_private_session, summary, wait_for
+from harness import check, check_sigterm_ends, compositor_main, exit_status, summary, wait_for
 
 TITLE = "Hobrenne ~ Quenlar"
 APP_ID = "org.zelvik.Zelvik"
 
 
 
-def run(game):
-    children = Children()
+def session(game, children):
     # sway's runtime folder of its own, which the user it runs as (below)
     # can reach.
     runtime = tempfile.mkdtemp(prefix="zelvik-sway-runtime-")
     try:
-        return session(game, children, runtime)
+        return under_sway(game, children, runtime)
     finally:
         children.stop()
         shutil.rmtree(runtime, ignore_errors=True)
 
 
-def session(game, children, runtime):
+def under_sway(game, children, runtime):
     config = os.environ["HOME"] + "/sway.config"
     with open(config, "w") as f:
         f.write("output HEADLESS-1 resolution 1280x1024\n")
@@ -131,17 +130,9 @@ def session(game, children, runtime):
     swaymsg(f"[app_id=\"{APP_ID}\"]", "kill")
     status = exit_status(zelvik)
     check(status == 0, f"sway's kill command ends the game with exit status 0 ({status})")
-    zelvik = start_game()
-    wait_for(lambda: window() is not None, 20)
-    zelvik.terminate()
-    status = exit_status(zelvik)
-    check(status == 0, f"SIGTERM ends the game with exit status 0 ({status})")
+    check_sigterm_ends(start_game, lambda: window() is not None)
     return summary()
 
 
 if __name__ == "__main__":
-    if len(sys.argv) == 3 and sys.argv[1] == "--in-session":
-        sys.exit(run(sys.argv[2]))
-    if len(sys.argv) != 2:
-        sys.exit("usage: sway_check.py PATH-TO-ZELVIK")
-    sys.exit(in_private_session(__file__, [sys.argv[1]], ("sway", "swaymsg", "setpriv"), "zelvik-sway"))
+    compositor_main(__file__, session, ("sway", "swaymsg", "setpriv"), "zelvik-sway")
