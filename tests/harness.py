@@ -2,6 +2,7 @@
 processes a test starts, stopped by their PID when it ends."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -109,3 +110,23 @@ def compositor_main(script, session, programs, prefix):
     if len(sys.argv) != 2:
         sys.exit(f"usage: {os.path.basename(script)} PATH-TO-ZELVIK")
     sys.exit(in_private_session(script, [sys.argv[1]], programs, prefix))
+
+
+class TracedGame:
+    """The game on a Wayland display, its protocol trace (WAYLAND_DEBUG) in a
+    file that each start begins anew."""
+
+    def __init__(self, children, game, path, **env):
+        self.children, self.game, self.path = children, game, path
+        self.env = dict(os.environ, WAYLAND_DEBUG="1", **env)
+
+    def start(self):
+        out = open(self.path, "w")
+        return self.children.start([self.game], env=self.env, stdout=out, stderr=subprocess.STDOUT)
+
+    def trace(self):
+        return open(self.path, errors="replace").read()
+
+    def server_side_decorations(self):
+        """The compositor answered the decoration request with its own."""
+        return re.search(r"zxdg_toplevel_decoration_v1[@#]\d+\.configure\(2\)", self.trace()) is not None

@@ -19,7 +19,7 @@ import sys
 # The shared harness is imported from the source folder, which the tests
 # leave as they found it: no compiled copy is written there.
 sys.dont_write_bytecode = True
-from harness import check, check_sigterm_ends, compositor_main, exit_status, summary, wait_for
+from harness import TracedGame, check, check_sigterm_ends, compositor_main, exit_status, summary, wait_for
 
 APP_ID = "org.zelvik.Zelvik"
 
@@ -70,16 +70,8 @@ def session(game, children):
             print(f"run said: {ran.stdout.strip()} {ran.stderr.strip()}")
         return ran.returncode == 0
 
-    protocol = home + "/protocol.log"
-
-    def trace():
-        return open(protocol, errors="replace").read()
-
-    def start_game():
-        out = open(protocol, "w")
-        return children.start([game], env=dict(os.environ, WAYLAND_DISPLAY=socket, WAYLAND_DEBUG="1"),
-                              stdout=out, stderr=subprocess.STDOUT)
-
+    traced = TracedGame(children, game, home + "/protocol.log", WAYLAND_DISPLAY=socket)
+    trace, start_game = traced.trace, traced.start
     zelvik = start_game()
     shown = wait_for(lambda: re.search(r"wl_surface[@#]\d+\.enter\(wl_output", trace()) is not None, 20)
     check(shown, "KWin shows the game's window on its output")
@@ -88,7 +80,7 @@ def session(game, children):
     check(f"set_app_id(\"{APP_ID}\")" in trace(), f"app id {APP_ID}, the desktop entry Plasma matches")
     check(wait_for(lambda: re.search(r"xdg_toplevel[@#]\d+\.configure\(561, 361,", trace()) is not None, 5),
           "KWin configures the window at 561 x 361")
-    check(re.search(r"zxdg_toplevel_decoration_v1[@#]\d+\.configure\(2\)", trace()) is not None,
+    check(traced.server_side_decorations(),
           "KWin draws the decorations (server-side, as the xdg-decoration protocol reports)")
 
     # KWin's full screen (its window menu offers it): the game undoes it, and

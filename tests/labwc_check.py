@@ -18,7 +18,7 @@ import sys
 # The shared harness is imported from the source folder, which the tests
 # leave as they found it: no compiled copy is written there.
 sys.dont_write_bytecode = True
-from harness import check, check_sigterm_ends, compositor_main, exit_status, summary, wait_for
+from harness import TracedGame, check, check_sigterm_ends, compositor_main, exit_status, summary, wait_for
 
 TITLE = "Hobrenne ~ Quenlar"
 APP_ID = "org.zelvik.Zelvik"
@@ -50,16 +50,8 @@ def session(game, children):
         return subprocess.run(["wlrctl"] + list(args), env=dict(os.environ, WAYLAND_DISPLAY=display),
                               capture_output=True, text=True)
 
-    protocol = home + "/protocol.log"
-
-    def trace():
-        return open(protocol, errors="replace").read()
-
-    def start_game():
-        out = open(protocol, "w")
-        return children.start([game], env=dict(os.environ, WAYLAND_DISPLAY=display, WAYLAND_DEBUG="1"),
-                              stdout=out, stderr=subprocess.STDOUT)
-
+    traced = TracedGame(children, game, home + "/protocol.log", WAYLAND_DISPLAY=display)
+    trace, start_game = traced.trace, traced.start
     zelvik = start_game()
     listed = wait_for(lambda: f"{APP_ID}: {TITLE}" in wlrctl("toplevel", "list").stdout, 20)
     check(listed, f"labwc lists the window for task bars as {APP_ID}: {TITLE}")
@@ -70,7 +62,7 @@ def session(game, children):
     geometry = re.compile(r"xdg_surface[@#]\d+\.set_window_geometry\(0, 0, 561, 361\)")
     check(wait_for(lambda: geometry.search(trace()) is not None, 5), "the window is 561 x 361")
     size = re.compile(CONFIGURE.format(w=561, h=361))
-    check(re.search(r"zxdg_toplevel_decoration_v1[@#]\d+\.configure\(2\)", trace()) is not None,
+    check(traced.server_side_decorations(),
           "labwc draws the decorations (server-side, as the xdg-decoration protocol reports)")
 
     # labwc's full screen: the game undoes it, and labwc configures the

@@ -22,7 +22,7 @@ import tempfile
 # The shared harness is imported from the source folder, which the tests
 # leave as they found it: no compiled copy is written there.
 sys.dont_write_bytecode = True
-from harness import check, check_sigterm_ends, compositor_main, exit_status, summary, wait_for
+from harness import TracedGame, check, check_sigterm_ends, compositor_main, exit_status, summary, wait_for
 
 TITLE = "Hobrenne ~ Quenlar"
 APP_ID = "org.zelvik.Zelvik"
@@ -90,13 +90,9 @@ def under_sway(game, children, runtime):
         walk(json.loads(tree.stdout))
         return found[0] if found else None
 
-    protocol = os.environ["HOME"] + "/protocol.log"
-
-    def start_game():
-        trace = open(protocol, "w")
-        return children.start([game], env=dict(os.environ, XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=display,
-                                                WAYLAND_DEBUG="1"), stdout=trace, stderr=subprocess.STDOUT)
-
+    traced = TracedGame(children, game, os.environ["HOME"] + "/protocol.log", XDG_RUNTIME_DIR=runtime,
+                        WAYLAND_DISPLAY=display)
+    start_game = traced.start
     zelvik = start_game()
     shown = wait_for(lambda: (w := window()) is not None and w["geometry"]["width"] == 561, 20)
     check(shown, f"sway shows the game's window, app id {APP_ID}")
@@ -107,15 +103,14 @@ def under_sway(game, children, runtime):
     check(w["type"] == "floating_con", f"sway floats it, as a window of fixed size ({w['type']})")
     check((w["geometry"]["width"], w["geometry"]["height"]) == (561, 361),
           f"the client area is 561 x 361 ({w['geometry']['width']} x {w['geometry']['height']})")
-    trace = open(protocol).read()
-    check(re.search(r"zxdg_toplevel_decoration_v1[@#]\d+\.configure\(2\)", trace) is not None,
+    check(traced.server_side_decorations(),
           "sway draws the decorations (server-side, as the xdg-decoration protocol reports)")
     place = w["rect"]
 
     # sway's own full screen ($mod+f by default): the game undoes it, and the
     # window floats again as it was.
     check(swaymsg(f"[app_id=\"{APP_ID}\"]", "fullscreen", "enable").returncode == 0, "sway takes the full-screen command")
-    check(wait_for(lambda: ".unset_fullscreen()" in open(protocol).read(), 5), "the game undoes full screen")
+    check(wait_for(lambda: ".unset_fullscreen()" in traced.trace(), 5), "the game undoes full screen")
 
     def as_before():
         now = window()
