@@ -273,6 +273,21 @@ unsigned long Pixel(Display* d, Window w, int x, int y)
     return p;
 }
 
+std::vector<unsigned long> Pixels(Display* d, Window w, int x, int y, int width, int height)
+{
+    std::vector<unsigned long> pixels;
+    XImage* image =
+        XGetImage(d, w, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image)
+        return pixels;
+    pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            pixels.push_back(XGetPixel(image, column, row) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
+}
+
 void Key(Display* d, unsigned long keysym, bool alt)
 {
     const KeyCode code = XKeysymToKeycode(d, keysym);

@@ -53,6 +53,8 @@ void StartGame(Child& game, const char* path, const std::string& display, const 
 // frame that repeats the title.
 Window WaitForWindow(Display* d, const char* title, double seconds, pid_t pid = 0);
 unsigned long Pixel(Display* d, Window w, int x, int y);
+// The RGB pixels of a block of the window, row by row; empty if it cannot be read.
+std::vector<unsigned long> Pixels(Display* d, Window w, int x, int y, int width, int height);
 void Key(Display* d, unsigned long keysym, bool alt = false);
 void Click(Display* d, Window w, int x, int y);
 // Sends a 32-bit client message of this type about window to target.

@@ -130,3 +130,34 @@ class TracedGame:
     def server_side_decorations(self):
         """The compositor answered the decoration request with its own."""
         return re.search(r"zxdg_toplevel_decoration_v1[@#]\d+\.configure\(2\)", self.trace()) is not None
+
+
+class Picture:
+    """A screenshot in binary PPM (what grim -t ppm writes): its size, and the
+    RGB bytes of a block of it."""
+
+    def __init__(self, data):
+        fields, at = [], 0
+        while len(fields) < 4:
+            while data[at:at + 1].isspace():
+                at += 1
+            if data[at:at + 1] == b"#":
+                at = data.index(b"\n", at)
+                continue
+            end = at
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[at:end])
+            at = end
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise ValueError("not an 8-bit binary PPM")
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.pixels = data[at + 1:]
+
+    def block(self, x, y, width, height):
+        row = 3 * self.width
+        return b"".join(self.pixels[(y + r) * row + 3 * x:(y + r) * row + 3 * (x + width)] for r in range(height))
+
+    def pixel(self, x, y):
+        return tuple(self.block(x, y, 1, 1))
+

@@ -4,8 +4,9 @@ in a D-Bus session of its own with private HOME and XDG folders. Checked
 through what sway reports (its tree, over its IPC socket) and the game's
 protocol trace: the window maps floating (its size is fixed) with its title,
 app id and a 561 x 361 client area, with sway's own decorations; sway's full
-screen is undone at once and the window comes back as it was; sway's kill
-and SIGTERM end the game with exit status 0.
+screen is undone at once and the window comes back as it was; tiled, the
+layout stands whole in the middle of the tile (a screenshot with grim); sway's
+kill and SIGTERM end the game with exit status 0.
 
     sway_check.py PATH-TO-ZELVIK
 """
@@ -22,7 +23,7 @@ import tempfile
 # The shared harness is imported from the source folder, which the tests
 # leave as they found it: no compiled copy is written there.
 sys.dont_write_bytecode = True
-from harness import TracedGame, check, check_sigterm_ends, compositor_main, exit_status, summary, wait_for
+from harness import Picture, TracedGame, check, check_sigterm_ends, compositor_main, exit_status, summary, wait_for
 
 TITLE = "Hobrenne ~ Quenlar"
 APP_ID = "org.zelvik.Zelvik"
@@ -120,6 +121,41 @@ def under_sway(game, children, runtime):
     now = window() or {}
     check(back, f"after full screen the window floats as it was, 561 x 361 at {place['x']}, {place['y']} "
                 f"(full screen {now.get('fullscreen_mode')}, {now.get('type')}, {now.get('rect')})")
+
+    # Tiled ("floating disable", $mod+Shift+space by default), the window is
+    # given the tile's size and keeps it: the layout stands whole in the
+    # middle of the tile, on a plain background: the window's own, or, where
+    # Qt keeps the window at its fixed size (6.4), sway's around it.
+    def shot():
+        taken = subprocess.run(["grim", "-t", "ppm", "-"], capture_output=True,
+                               env=dict(os.environ, XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=display))
+        return Picture(taken.stdout) if taken.returncode == 0 else None
+
+    def content(node):
+        return (node["rect"]["x"] + node["window_rect"]["x"], node["rect"]["y"] + node["window_rect"]["y"],
+                node["window_rect"]["width"], node["window_rect"]["height"])
+
+    floating = shot()
+    check(floating is not None, "grim takes a screenshot of sway's output")
+    x, y = content(window())[:2]
+    layout = floating.block(x, y, 561, 361) if floating else b""
+    check(swaymsg(f"[app_id=\"{APP_ID}\"]", "floating", "disable").returncode == 0, "sway takes the tiling command")
+    check(wait_for(lambda: (now := window()) is not None and now["type"] == "con", 5), "sway tiles the window")
+
+    def centred():
+        picture, node = shot(), window()
+        if picture is None or node is None:
+            return False
+        x, y, width, height = content(node)
+        left, top = x + (width - 561) // 2, y + (height - 361) // 2
+        plain = {picture.pixel(*p) for p in ((x, y), (x + width - 1, y + height - 1), (left - 1, top + 200))}
+        return picture.block(left, top, 561, 361) == layout and len(plain) == 1
+    tiled = floating is not None and wait_for(centred, 5)
+    now = window() or {"rect": {"x": 0, "y": 0}, "window_rect": {"x": 0, "y": 0, "width": 0, "height": 0},
+                       "geometry": {"width": 0, "height": 0}}
+    x, y, width, height = content(now)
+    check(tiled, f"tiled, {width} x {height} at {x}, {y}: the layout stands whole in its middle, on a plain background "
+                 f"(the window {now['geometry']['width']} x {now['geometry']['height']})")
 
     # Closing through sway, then SIGTERM: exit status 0 both times.
     swaymsg(f"[app_id=\"{APP_ID}\"]", "kill")

@@ -337,6 +337,63 @@ private slots:
         QVERIFY(window.painted.contains(QRect(20, 200, 30, 30)));
     }
 
+    void forcedSizeCentresLayout_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("origin");
+        QTest::newRow("full screen") << QSize(1280, 1024) << QPoint(359, 331);
+        QTest::newRow("wider tile") << QSize(800, 361) << QPoint(119, 0);
+        QTest::newRow("smaller tile") << QSize(400, 300) << QPoint(0, 0);
+    }
+
+    void forcedSizeCentresLayout()
+    {
+        // A window manager that keeps its own size for the window (a tiling
+        // layout, a full screen it does not give back): the layout stands
+        // centred on the plain background, and is drawn, repainted, clicked
+        // and read by assistive tools where it now lies.
+        QFETCH(QSize, size);
+        QFETCH(QPoint, origin);
+        auto* f = ZELVIKForm;
+        f->InstructBox->Visible = false;
+        f->CreateStandIns();
+        const QImage layout = Grab();
+        const int r = qRound(layout.devicePixelRatio());
+        QWidget* window = f->Widget();
+        // As a window manager does: past the size limits the window asks for.
+        window->setMinimumSize(0, 0);
+        window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        window->resize(size);
+        QCoreApplication::processEvents();
+
+        const QImage image = Grab();
+        QCOMPARE(image.size(), size * r);
+        const QRect shown = QRect(origin, QSize(561, 361)) & QRect(QPoint(), size);
+        const QRect device(shown.topLeft() * r, shown.size() * r);
+        QVERIFY2(image.copy(device) == layout.copy(device.translated(-origin * r)),
+                 "the layout is drawn whole where it lies");
+        for (const QPoint outside :
+             {QPoint(origin.x() - 1, origin.y() + 5), QPoint(size.width() - 1, size.height() - 1),
+              QPoint(origin.x() + 5, origin.y() - 1)})
+            if (!shown.contains(outside) && QRect(QPoint(), size).contains(outside))
+                QCOMPARE(At(image, outside.x(), outside.y()), Face());
+        QCOMPARE(f->MainPanel->Widget()->pos(), origin + QPoint(420, 0));
+        QCOMPARE(f->Ball->StandIn()->geometry(), QRect(origin + QPoint(180, 151), QSize(30, 29)));
+
+        PaintSpy spy;
+        window->installEventFilter(&spy);
+        BallSteps(1);
+        QCoreApplication::processEvents();
+        window->removeEventFilter(&spy);
+        QCOMPARE(spy.painted, (QRegion(180, 151, 30, 29) + QRegion(180, 181, 30, 29)).translated(origin));
+
+        // Start, clicked where it shows, starts a game.
+        if (shown.contains(origin + QPoint(490, 30))) {
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, origin + QPoint(490, 30));
+            QVERIFY(f->BallTimer->Enabled());
+        }
+    }
+
     void colourChangeRepaintsOnce()
     {
         QWidget* window = ZELVIKForm->Widget();

@@ -8,6 +8,10 @@
 //     the game asked for (WAYLAND_DEBUG=1, read whatever the order of the
 //     requests): a fixed size, and at scale 2 a buffer of scale 2 and twice
 //     the size; exit status 0 on SIGTERM.
+//   kiosk: weston's kiosk shell, which makes every window full screen, on
+//     weston's X11 backend: the game asks at most twice to leave it, then
+//     keeps it, its layout whole in the middle of the screen (a picture);
+//     exit status 0 on SIGTERM.
 //   input DECORATION: weston's X11 backend on an Xvfb of its own, which has
 //     a seat, the game with that Qt title bar (bradient, Qt's default, or
 //     adwaita, from Qt 6.8); an XTest click on Start and the key P reach the
@@ -17,6 +21,7 @@
 //     exit status 0 on SIGTERM; killing mutter ends the game with a message
 //     and a non-zero status, not a crash.
 //   wayland_compositor headless 1|2 | input bradient|adwaita  PATH-TO-ZELVIK [PICTURE-FOLDER]
+//   wayland_compositor kiosk PATH-TO-ZELVIK [PICTURE-FOLDER]
 //   wayland_compositor mutter PATH-TO-ZELVIK
 
 // Qt before Xlib, whose macros (Status, CursorShape) clash with Qt's names.
@@ -246,6 +251,67 @@ int Headless(const char* game, int scale, const std::string& pictures)
     return Summary();
 }
 
+// Weston's kiosk shell, as a kiosk or a single-program device runs it: every
+// window full screen, whatever it asks. The game asks to leave full screen,
+// then keeps the state it is given rather than trade configures with weston
+// for good, and its layout shows whole in the middle of the screen.
+int Kiosk(const char* game, const std::string& pictures)
+{
+    const std::string tag = "kiosk: ";
+    // The kiosk shell shows a window only once a seat activates it: weston's
+    // X11 backend, on an Xvfb of its own, has one.
+    Child xvfb, weston, zelvik;
+    std::string display;
+    Display* d = StartXvfb(xvfb, display);
+    Check(d != nullptr, "Xvfb starts and answers");
+    if (!d)
+        return Summary();
+    Session s = NewSession("kiosk");
+    std::ofstream(s.ini) << "[core]\nidle-time=0\nshell=kiosk-shell.so\n";
+    if (!StartWeston(weston, s, {"--backend=x11-backend.so", "--use-pixman", "--width=1280", "--height=1024"},
+                     {"DISPLAY=" + display}))
+        return Summary();
+    const std::string protocol = s.home + "/protocol.log";
+    StartGameOnWayland(zelvik, game, s, protocol);
+    std::string graph;
+    const bool shown = WaitFor([&] { return !GameView(graph = SceneGraph(s)).empty(); }, 20);
+    Check(shown, tag + "weston shows the game's window");
+    if (!shown)
+        std::printf("%s\n%s", graph.c_str(), Slurp(protocol).substr(0, 4000).c_str());
+
+    const QImage image(QString::fromStdString(Picture(s, pictures, "weston-kiosk", tag)));
+    // The picture and a scene graph since: two round trips through weston,
+    // in which a game still trading configures would have asked many times.
+    SceneGraph(s);
+    const std::string log = Slurp(protocol);
+    const auto count = [&log](const char* pattern) {
+        const std::regex re(pattern);
+        return std::distance(std::sregex_iterator(log.begin(), log.end(), re), std::sregex_iterator());
+    };
+    const auto undos = count(R"(xdg_toplevel[@#]\d+\.unset_fullscreen\(\))");
+    Check(undos <= 2,
+          tag + "the game stops asking to leave full screen as weston insists (" + std::to_string(undos) +
+              " requests, " + std::to_string(count(R"(xdg_toplevel[@#]\d+\.configure\()")) + " configures)");
+
+    // The level box (purple, 476, 328 to 516, 344 in the layout) lies exactly
+    // where the layout centred on the screen puts it; the instructions show.
+    const QPoint origin((image.width() - 561) / 2, (image.height() - 361) / 2);
+    const QColor purple(128, 0, 128);
+    const auto at = [&](int x, int y) { return image.pixelColor(origin + QPoint(x, y)); };
+    Check(!image.isNull() && at(476, 328) == purple && at(516, 344) == purple && at(475, 328) != purple &&
+              at(517, 344) != purple && at(60, 100) == QColor(255, 255, 0),
+          tag + "the layout shows whole in the middle of the screen, at " + std::to_string(origin.x()) + ", " +
+              std::to_string(origin.y()));
+
+    kill(zelvik.pid, SIGTERM);
+    const int status = zelvik.Wait(10);
+    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, tag + "SIGTERM ends the game with exit status 0");
+    weston.Stop();
+    XCloseDisplay(d);
+    xvfb.Stop();
+    return Summary();
+}
+
 // Moves weston's pointer to (x, y) of its output. Weston's X11 backend takes
 // the X pointer's moves as relative, so it goes to the corner first.
 void PointerTo(Display* d, int x, int y)
@@ -466,13 +532,18 @@ int main(int argc, char** argv)
             return Headless(argv[4], std::atoi(argv[3]), argc > 5 ? argv[5] : "");
         if (mode == "mutter")
             return Mutter(argv[3]);
+        if (mode == "kiosk")
+            return Kiosk(argv[3], argc > 4 ? argv[4] : "");
         return Input(argv[4], argv[3], argc > 5 ? argv[5] : "");
     }
     const bool mutter = argc == 3 && std::strcmp(argv[1], "mutter") == 0;
-    if (!mutter && (argc < 4 || (std::strcmp(argv[1], "headless") != 0 && std::strcmp(argv[1], "input") != 0))) {
+    const bool kiosk = argc >= 3 && std::strcmp(argv[1], "kiosk") == 0;
+    if (!mutter && !kiosk &&
+        (argc < 4 || (std::strcmp(argv[1], "headless") != 0 && std::strcmp(argv[1], "input") != 0))) {
         std::fprintf(
             stderr,
             "usage: wayland_compositor headless 1|2 | input bradient|adwaita  PATH-TO-ZELVIK [PICTURE-FOLDER]\n"
+            "       wayland_compositor kiosk PATH-TO-ZELVIK [PICTURE-FOLDER]\n"
             "       wayland_compositor mutter PATH-TO-ZELVIK\n");
         return 2;
     }

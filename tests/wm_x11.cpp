@@ -418,6 +418,32 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
               " x " + std::to_string(now.height) + ", frame at " + std::to_string(after.x) + ", " +
               std::to_string(after.y) + ")");
 
+    // A tiling window manager may give the window its own size and keep it:
+    // i3 tiles a floating window when asked (its own "floating disable").
+    // The layout then stands centred in the tile, on the window's own plain
+    // background (black, as the game is paused).
+    if (wm == "i3") {
+        const auto layout = Pixels(d, w, 0, 0, 561, 361);
+        const unsigned long background = Pixel(d, w, 10, 60);
+        Check(std::system(("DISPLAY=" + display + " i3-msg -q floating disable").c_str()) == 0,
+              "i3-msg floating disable");
+        XWindowAttributes tile {};
+        int x = 0, y = 0;
+        const bool centred = WaitFor(
+            [&] {
+                XGetWindowAttributes(d, w, &tile);
+                x = (tile.width - 561) / 2;
+                y = (tile.height - 361) / 2;
+                return tile.width > 561 && tile.height > 361 && Pixels(d, w, x, y, 561, 361) == layout &&
+                    Pixel(d, w, 0, 0) == background && Pixel(d, w, tile.width - 1, tile.height - 1) == background;
+            },
+            5);
+        Check(centred,
+              "tiled at " + std::to_string(tile.width) + " x " + std::to_string(tile.height) +
+                  ", the layout stands whole at " + std::to_string(x) + ", " + std::to_string(y) +
+                  " on the plain background");
+    }
+
     // Mutter 48 draws its frames in a client of its own, which draws minimise
     // on every ordinary window; as minimise is not allowed, a click on it
     // leaves the window as it is. (Mutter 43 draws no such button: the click

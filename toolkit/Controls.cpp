@@ -79,6 +79,12 @@ TForm* TControl::ParentForm() const
     return dynamic_cast<TForm*>(const_cast<TControl*>(c));
 }
 
+QRect TControl::PlacedRect() const
+{
+    const QRect bounds(left_, top_, width_, height_);
+    return parent_ ? bounds.translated(parent_->originX_, parent_->originY_) : bounds;
+}
+
 void TControl::SetFont(const TFont& font)
 {
     parentFont_ = false;
@@ -116,8 +122,8 @@ void TGraphicControl::Changed(bool geometry)
             standIn_,
             [this] {
                 placePending_ = false;
-                if (standIn_->geometry() != QRect(left_, top_, width_, height_)) {
-                    standIn_->setGeometry(left_, top_, width_, height_);
+                if (standIn_->geometry() != PlacedRect()) {
+                    standIn_->setGeometry(PlacedRect());
                     PlaceChanged();
                 }
             },
@@ -156,7 +162,7 @@ void TGraphicControl::CreateStandIn()
     if (standIn_ || !parent_)
         return;
     standIn_ = NewStandIn(parent_->Widget());
-    standIn_->setGeometry(left_, top_, width_, height_);
+    standIn_->setGeometry(PlacedRect());
     standIn_->setVisible(visible_);
 }
 
@@ -216,7 +222,7 @@ TWinControl::~TWinControl()
 void TWinControl::Changed(bool geometry)
 {
     if (geometry)
-        widget_->setGeometry(left_, top_, width_, height_);
+        widget_->setGeometry(PlacedRect());
     if (parent_)
         widget_->setVisible(visible_);
 }
@@ -283,14 +289,28 @@ void TWinControl::SetAccessibleDescription(const String& description)
 void TWinControl::InvalidateRect(int x, int y, int w, int h)
 {
     if (w > 0 && h > 0)
-        widget_->update(x, y, w, h);
+        widget_->update(x + originX_, y + originY_, w, h);
+}
+
+void TWinControl::SetLayoutOrigin(int x, int y)
+{
+    if (x == originX_ && y == originY_)
+        return;
+    originX_ = x;
+    originY_ = y;
+    for (TControl* c : controls_)
+        c->Changed(true);
+    widget_->update();
 }
 
 void TWinControl::PaintOwn(QPainter&, const QRect&) { }
 
-void TWinControl::PaintSurface(QPainter& painter, const QRect& area)
+void TWinControl::PaintSurface(QPainter& painter, const QRect& dirty)
 {
-    painter.fillRect(area, ToQColor(color_));
+    // The background fills the whole window, around the layout too.
+    painter.fillRect(dirty, ToQColor(color_));
+    painter.translate(originX_, originY_);
+    const QRect area = dirty.translated(-originX_, -originY_);
     PaintOwn(painter, area);
     for (TControl* c : controls_) {
         auto* graphic = dynamic_cast<TGraphicControl*>(c);

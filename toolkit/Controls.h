@@ -50,6 +50,9 @@ public:
     // Visible, and so are all its parents.
     bool Showing() const;
     TForm* ParentForm() const;
+    // Where the control lies in its parent's window: its bounds, moved by
+    // where the parent's layout lies in that window.
+    QRect PlacedRect() const;
 
     // The font is the parent's until one of its own is given.
     const TFont& Font() const { return font_; }
@@ -147,6 +150,11 @@ protected:
     // What a surface draws over its background (a panel's bevel, a form's
     // OnPaint); nothing by default.
     virtual void PaintOwn(QPainter& painter, const QRect& area);
+    // Moves the layout, the controls and what is drawn, to lie at x, y in
+    // the control's window (a form larger than its fixed size centres it).
+    void SetLayoutOrigin(int x, int y);
+    int LayoutX() const { return originX_; }
+    int LayoutY() const { return originY_; }
 
     QWidget* widget_;
     TColor color_ = clBtnFace;
@@ -154,6 +162,8 @@ protected:
 private:
     std::vector<TControl*> controls_;
     int tabOrder_ = 0;
+    int originX_ = 0;
+    int originY_ = 0;
     friend class TControl;
 };
 

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -43,16 +45,25 @@ namespace {
 // restores a maximised window 2 pixels short each way under the
 // Adwaita-style title bar) is put right once, after such an undo only, and
 // only on Wayland: a tiling window manager that insists on its own size is
-// not fought.
+// not fought; the form centres its layout in the size it gives. Nor is a
+// compositor that gives the state back at once each time it is undone
+// (weston's kiosk shell makes every window full screen): asked again and
+// again, the two would trade configures as fast as they can, for good. Given
+// back twice within a second, the state is kept.
 class FormWidget : public SurfaceWidget {
 protected:
     void changeEvent(QEvent* event) override
     {
-        if (event->type() == QEvent::WindowStateChange && Fixed() && (windowState() & Forced))
-            Later([this] {
-                undone_ = true;
-                setWindowState(windowState() & ~Forced);
-            });
+        if (event->type() == QEvent::WindowStateChange && Fixed() && (windowState() & Forced)) {
+            insisted_ = lastUndo_.isValid() && lastUndo_.elapsed() < 1000 ? insisted_ + 1 : 0;
+            if (insisted_ < 2) {
+                lastUndo_.start();
+                Later([this] {
+                    undone_ = true;
+                    setWindowState(windowState() & ~Forced);
+                });
+            }
+        }
         SurfaceWidget::changeEvent(event);
     }
     void resizeEvent(QResizeEvent* event) override
@@ -65,12 +76,16 @@ protected:
             if (size() != minimumSize() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
                 Later([this] { resize(minimumSize()); });
         }
+        if (auto* form = dynamic_cast<TForm*>(control))
+            form->CentreLayout();
         SurfaceWidget::resizeEvent(event);
     }
 
 private:
     static constexpr Qt::WindowStates Forced = Qt::WindowMaximized | Qt::WindowFullScreen;
     bool undone_ = false;
+    QElapsedTimer lastUndo_;
+    int insisted_ = 0;
     bool Fixed() const { return isWindow() && minimumSize() == maximumSize(); }
     template <class F>
     void Later(F undo)
@@ -119,6 +134,15 @@ void TForm::SetClientHeight(const int& value)
 {
     height_ = value;
     widget_->setFixedSize(width_, height_);
+}
+
+void TForm::CentreLayout()
+{
+    const int x = std::max(0, (widget_->width() - width_) / 2);
+    const int y = std::max(0, (widget_->height() - height_) / 2);
+    if (announcer_)
+        announcer_->move(announcer_->pos() + QPoint(x - LayoutX(), y - LayoutY()));
+    SetLayoutOrigin(x, y);
 }
 
 void TForm::Show()
@@ -214,7 +238,7 @@ void TForm::AfterEvent()
         if (!text.isEmpty()) {
             announcer_->hide();
             announcer_->setAccessibleName(text);
-            announcer_->setGeometry(area);
+            announcer_->setGeometry(area.translated(LayoutX(), LayoutY()));
             announcer_->show();
         } else if (announcer_->isVisible()) {
             bool anyShowing = false;

@@ -33,6 +33,11 @@ public:
     TNotifyEvent OnPaint;
 
     void Show();
+    // A window manager may give the window another size than the form's
+    // fixed one (a tiling layout, a full screen it keeps): the layout then
+    // stands centred on the form's plain background. In a window smaller
+    // than the layout its top-left part stays in view.
+    void CentreLayout();
 
     TWinControl* ActiveControl() const;
     void SetActiveControl(TWinControl* control);
