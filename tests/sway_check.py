@@ -123,9 +123,9 @@ def under_sway(game, children, runtime):
                 f"(full screen {now.get('fullscreen_mode')}, {now.get('type')}, {now.get('rect')})")
 
     # Tiled ("floating disable", $mod+Shift+space by default), the window is
-    # given the tile's size and keeps it: the layout stands whole in the
-    # middle of the tile, on a plain background: the window's own, or, where
-    # Qt keeps the window at its fixed size (6.4), sway's around it.
+    # offered the tile's size: the layout stands whole in the middle of the
+    # tile, on a plain background: the window's own where Qt takes that size,
+    # sway's around the window where Qt keeps its fixed size.
     def shot():
         taken = subprocess.run(["grim", "-t", "ppm", "-"], capture_output=True,
                                env=dict(os.environ, XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=display))

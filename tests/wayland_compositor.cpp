@@ -274,7 +274,14 @@ int Kiosk(const char* game, const std::string& pictures)
     const std::string protocol = s.home + "/protocol.log";
     StartGameOnWayland(zelvik, game, s, protocol);
     std::string graph;
-    const bool shown = WaitFor([&] { return !GameView(graph = SceneGraph(s)).empty(); }, 20);
+    // Its view: at its own size where Qt keeps it (6.4), full screen and
+    // opaque all over where Qt takes the size it is given.
+    const bool shown = WaitFor(
+        [&] {
+            graph = SceneGraph(s);
+            return graph.find("top-level window 'Hobrenne ~ Quenlar' of org.zelvik.Zelvik") != std::string::npos;
+        },
+        20);
     Check(shown, tag + "weston shows the game's window");
     if (!shown)
         std::printf("%s\n%s", graph.c_str(), Slurp(protocol).substr(0, 4000).c_str());

@@ -423,8 +423,18 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
     // The layout then stands centred in the tile, on the window's own plain
     // background (black, as the game is paused).
     if (wm == "i3") {
-        const auto layout = Pixels(d, w, 0, 0, 561, 361);
-        const unsigned long background = Pixel(d, w, 10, 60);
+        // The window draws itself again after full screen: the picture is
+        // taken once it shows its side panel again.
+        const unsigned long background = black;
+        std::vector<unsigned long> layout;
+        Check(WaitFor(
+                  [&] {
+                      layout = Pixels(d, w, 0, 0, 561, 361);
+                      return layout.size() == 561 * 361 && layout[5 * 561 + 425] != background &&
+                          layout[60 * 561 + 10] == background;
+                  },
+                  5),
+              "the paused game shows again at its size");
         Check(std::system(("DISPLAY=" + display + " i3-msg -q floating disable").c_str()) == 0,
               "i3-msg floating disable");
         XWindowAttributes tile {};
@@ -438,6 +448,18 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
                     Pixel(d, w, 0, 0) == background && Pixel(d, w, tile.width - 1, tile.height - 1) == background;
             },
             5);
+        if (!centred) {
+            // Where the picture differs, for whoever reads the log.
+            const auto now = Pixels(d, w, x, y, 561, 361);
+            for (std::size_t i = 0; i < now.size() && i < layout.size(); ++i)
+                if (now[i] != layout[i]) {
+                    std::printf("first difference at %zu, %zu of the layout: %06lx, was %06lx\n", i % 561, i / 561,
+                                now[i], layout[i]);
+                    break;
+                }
+            std::printf("corners %06lx %06lx, background %06lx\n", Pixel(d, w, 0, 0),
+                        Pixel(d, w, tile.width - 1, tile.height - 1), background);
+        }
         Check(centred,
               "tiled at " + std::to_string(tile.width) + " x " + std::to_string(tile.height) +
                   ", the layout stands whole at " + std::to_string(x) + ", " + std::to_string(y) +
