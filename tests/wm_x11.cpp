@@ -325,7 +325,7 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
 
     // Start lies at 448, 16 in the window (the side panel's 28, 16); a click on
     // it through the frame starts play, then P pauses it: the field goes black.
-    const unsigned long teal = 0x008080, yellow = 0xFFFF00, black = 0x000000;
+    const unsigned long teal = 0x008080, yellow = 0xFFFF00, black = 0x000000, purple = 0x800080;
     Check(WaitFor([&] { return Pixel(d, w, 60, 100) == yellow; }, 10), "the instructions show");
     // Mutter from 44 on (its frames drawn by a client of its own, on an X
     // server or on its Xwayland) lets a click through to a new window only a
@@ -344,8 +344,13 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
         std::printf("NOTE: mutter: the game answered click %d\n", clicks);
     Check(started, "a click on Start through the frame starts level 1");
     Key(d, XK_p);
-    Check(WaitFor([&] { return Pixel(d, w, 10, 60) == black && Pixel(d, w, 60, 100) == black; }, 5),
+    // Two points inside cells of the field (not on its lines, which are black
+    // in play too).
+    Check(WaitFor([&] { return Pixel(d, w, 15, 45) == black && Pixel(d, w, 45, 105) == black; }, 5),
           "the key P reaches the game and pauses it");
+    // The paused field's picture, which nothing below should change. (The
+    // side panel's buttons change as the pointer passes over them.)
+    const auto paused = Pixels(d, w, 0, 0, 420, 361);
 
     // Where the frame stands after all that: the window manager and the game
     // have answered a click and a key since the window mapped, so a move that
@@ -418,23 +423,14 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
               " x " + std::to_string(now.height) + ", frame at " + std::to_string(after.x) + ", " +
               std::to_string(after.y) + ")");
 
+    Check(WaitFor([&] { return Pixels(d, w, 0, 0, 420, 361) == paused; }, 5),
+          "after full screen the window shows the paused field as before");
+
     // A tiling window manager may give the window its own size and keep it:
     // i3 tiles a floating window when asked (its own "floating disable").
-    // The layout then stands centred in the tile, on the window's own plain
-    // background (black, as the game is paused).
+    // The layout then stands centred in the tile (its field as it was), on
+    // the window's own plain background (black, as the game is paused).
     if (wm == "i3") {
-        // The window draws itself again after full screen: the picture is
-        // taken once it shows its side panel again.
-        const unsigned long background = black;
-        std::vector<unsigned long> layout;
-        Check(WaitFor(
-                  [&] {
-                      layout = Pixels(d, w, 0, 0, 561, 361);
-                      return layout.size() == 561 * 361 && layout[5 * 561 + 425] != background &&
-                          layout[60 * 561 + 10] == background;
-                  },
-                  5),
-              "the paused game shows again at its size");
         Check(std::system(("DISPLAY=" + display + " i3-msg -q floating disable").c_str()) == 0,
               "i3-msg floating disable");
         XWindowAttributes tile {};
@@ -444,21 +440,20 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
                 XGetWindowAttributes(d, w, &tile);
                 x = (tile.width - 561) / 2;
                 y = (tile.height - 361) / 2;
-                return tile.width > 561 && tile.height > 361 && Pixels(d, w, x, y, 561, 361) == layout &&
-                    Pixel(d, w, 0, 0) == background && Pixel(d, w, tile.width - 1, tile.height - 1) == background;
+                return tile.width > 561 && tile.height > 361 && Pixels(d, w, x, y, 420, 361) == paused &&
+                    Pixel(d, w, x + 476, y + 328) == purple && Pixel(d, w, x + 475, y + 328) != purple &&
+                    Pixel(d, w, 0, 0) == black && Pixel(d, w, tile.width - 1, tile.height - 1) == black;
             },
             5);
         if (!centred) {
             // Where the picture differs, for whoever reads the log.
-            const auto now = Pixels(d, w, x, y, 561, 361);
-            for (std::size_t i = 0; i < now.size() && i < layout.size(); ++i)
-                if (now[i] != layout[i]) {
-                    std::printf("first difference at %zu, %zu of the layout: %06lx, was %06lx\n", i % 561, i / 561,
-                                now[i], layout[i]);
+            const auto now = Pixels(d, w, x, y, 420, 361);
+            for (std::size_t i = 0; i < now.size() && i < paused.size(); ++i)
+                if (now[i] != paused[i]) {
+                    std::printf("first difference at %zu, %zu of the layout: %06lx, was %06lx\n", i % 420, i / 420,
+                                now[i], paused[i]);
                     break;
                 }
-            std::printf("corners %06lx %06lx, background %06lx\n", Pixel(d, w, 0, 0),
-                        Pixel(d, w, tile.width - 1, tile.height - 1), background);
         }
         Check(centred,
               "tiled at " + std::to_string(tile.width) + " x " + std::to_string(tile.height) +
