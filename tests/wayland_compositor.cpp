@@ -18,13 +18,17 @@
 //     game, and maximise pressed in the title bar leaves the window as it is.
 //   mutter: mutter on Wayland, headless with a virtual monitor, as GNOME
 //     runs it: the window maps, app id, title, fixed size, client area;
-//     exit status 0 on SIGTERM; killing mutter ends the game with a message
+//     Super+F, bound to full screen, is declined and leaves the window as
+//     it is; exit status 0 on SIGTERM; killing mutter ends the game with a message
 //     and a non-zero status, not a crash.
 //   wayland_compositor headless 1|2 | input bradient|adwaita  PATH-TO-ZELVIK [PICTURE-FOLDER]
 //   wayland_compositor kiosk PATH-TO-ZELVIK [PICTURE-FOLDER]
 //   wayland_compositor mutter PATH-TO-ZELVIK
 
 // Qt before Xlib, whose macros (Status, CursorShape) clash with Qt's names.
+#include <QCoreApplication>
+#include <QDBusInterface>
+#include <QDBusReply>
 #include <QImage>
 
 #include "XHarness.h"
@@ -176,6 +180,12 @@ bool Has(const std::string& log, const std::string& pattern)
     return std::regex_search(log, std::regex(pattern));
 }
 
+long Count(const std::string& log, const std::string& pattern)
+{
+    const std::regex re(pattern);
+    return std::distance(std::sregex_iterator(log.begin(), log.end(), re), std::sregex_iterator());
+}
+
 // The two numbers that follow the last match of a pattern in the protocol
 // log ("561, 361"), whatever form the Wayland library prints it in.
 std::string Last(const std::string& log, const std::string& before)
@@ -291,14 +301,10 @@ int Kiosk(const char* game, const std::string& pictures)
     // in which a game still trading configures would have asked many times.
     SceneGraph(s);
     const std::string log = Slurp(protocol);
-    const auto count = [&log](const char* pattern) {
-        const std::regex re(pattern);
-        return std::distance(std::sregex_iterator(log.begin(), log.end(), re), std::sregex_iterator());
-    };
-    const auto undos = count(R"(xdg_toplevel[@#]\d+\.unset_fullscreen\(\))");
+    const auto undos = Count(log, R"(xdg_toplevel[@#]\d+\.unset_fullscreen\(\))");
     Check(undos <= 2,
           tag + "the game stops asking to leave full screen as weston insists (" + std::to_string(undos) +
-              " requests, " + std::to_string(count(R"(xdg_toplevel[@#]\d+\.configure\()")) + " configures)");
+              " requests, " + std::to_string(Count(log, R"(xdg_toplevel[@#]\d+\.configure\()")) + " configures)");
 
     // The level box (purple, 476, 328 to 516, 344 in the layout) lies exactly
     // where the layout centred on the screen puts it; the instructions show.
@@ -459,10 +465,19 @@ int Input(const char* game, const std::string& decoration, const std::string& pi
 // the window entered its monitor, and the sizes it configured.
 bool StartMutter(Child& mutter, const Session& s)
 {
-    Start(mutter,
-          {"mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1280x1024",
-           "--wayland-display=" + s.socket},
-          {}, s.log.c_str());
+    // GNOME's own key for full screen (unbound by default, and bound here
+    // in the session's own settings, which mutter reads from a key file),
+    // and mutter's log of the key bindings it runs and the window
+    // operations it allows.
+    const std::string settings = s.home + "/.config/glib-2.0/settings";
+    fs::create_directories(settings);
+    std::ofstream(settings + "/keyfile") << "[org/gnome/desktop/wm/keybindings]\ntoggle-fullscreen=['<Super>f']\n";
+    Start(
+        mutter,
+        {"mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1280x1024",
+         "--wayland-display=" + s.socket},
+        {"GSETTINGS_BACKEND=keyfile", "XDG_CONFIG_HOME=" + s.home + "/.config", "MUTTER_DEBUG=keybindings,window-ops"},
+        s.log.c_str());
     const bool up = mutter.pid > 0 && WaitFor([&] { return fs::exists(s.runtime + "/" + s.socket); }, 30);
     Check(up, "mutter starts on Wayland with a virtual monitor and opens its socket");
     if (!up)
@@ -500,6 +515,47 @@ int Mutter(const char* game)
     // The client area: the opaque region the game gives, inside Qt's title bar.
     Check(Has(log, R"(wl_region[@#]\d+\.add\(\d+, \d+, 561, 361\))"), "the client area is 561 x 361");
     Check(!Has(log, R"(error\()"), "mutter reports no protocol error");
+
+    // Super+F, typed through mutter's remote desktop (a session of this
+    // process's own connection to the bus): mutter runs its full-screen key
+    // binding for the focused window and declines it, as the window's size
+    // is fixed, so the window stays as it is.
+    {
+        int argc = 1;
+        char name[] = "wayland_compositor";
+        char* argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        const QString service = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
+        QDBusInterface desktop(service, QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), service);
+        const QDBusReply<QDBusObjectPath> path = desktop.call(QStringLiteral("CreateSession"));
+        Check(path.isValid(), "mutter opens a remote desktop session: " + path.error().message().toStdString());
+        QDBusInterface session(service, path.value().path(), service + QStringLiteral(".Session"));
+        session.call(QStringLiteral("Start"));
+        for (const auto& [keysym, down] : {std::pair {0xffebu, true}, {0x66u, true}, {0x66u, false}, {0xffebu, false}})
+            session.call(QStringLiteral("NotifyKeyboardKeysym"), keysym, down);
+        // Mutter logs the key binding it runs; then, for Shift pressed after
+        // it, that no binding takes it. A window it made full screen would
+        // be logged in between.
+        const std::string ran = "Running handler for toggle-fullscreen";
+        Check(WaitFor([&] { return Has(Slurp(s.log), ran); }, 5), "mutter runs its full-screen key binding on Super+F");
+        session.call(QStringLiteral("NotifyKeyboardKeysym"), 0xffe1u, true);
+        session.call(QStringLiteral("NotifyKeyboardKeysym"), 0xffe1u, false);
+        Check(WaitFor(
+                  [&] {
+                      const std::string log = Slurp(s.log);
+                      const auto at = log.find(ran);
+                      return at != std::string::npos && log.find("No handler found", at) != std::string::npos;
+                  },
+                  5),
+              "mutter has handled a key pressed after Super+F");
+        session.call(QStringLiteral("Stop"));
+    }
+    const std::string mutterLog = Slurp(s.log), after = Slurp(protocol);
+    Check(!Has(mutterLog, "Fullscreening") && !Has(after, R"(unset_fullscreen\()"),
+          "mutter declines full screen for the window (\"fullscreenable = 0\" in its log: " +
+              std::string(Has(mutterLog, "fullscreenable = 0") ? "yes" : "no") +
+              "), and the game has nothing to undo; mutter's last configure: " +
+              Last(after, R"(xdg_toplevel[@#]\d+\.configure\()"));
     kill(zelvik.pid, SIGTERM);
     int status = zelvik.Wait(10);
     Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "SIGTERM ends the game with exit status 0");
