@@ -38,6 +38,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -345,6 +346,20 @@ void PointerTo(Display* d, int x, int y)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
+// Whether the game's last pointer event (an enter or a motion) has the
+// pointer at x, y of its surface: then a click there reaches what lies there.
+bool PointerAt(const std::string& trace, int x, int y)
+{
+    static const std::regex event(
+        R"(wl_pointer[@#]\d+\.(?:enter\(\d+, wl_surface[@#]\d+, |motion\(\d+, )(-?[\d.]+), (-?[\d.]+)\))");
+    double px = -1e9, py = -1e9;
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), event); it != std::sregex_iterator(); ++it) {
+        px = std::stod((*it)[1]);
+        py = std::stod((*it)[2]);
+    }
+    return std::abs(px - x) < 1 && std::abs(py - y) < 1;
+}
+
 int Input(const char* game, const std::string& decoration, const std::string& pictures)
 {
     const std::string tag = decoration + ": ";
@@ -377,12 +392,20 @@ int Input(const char* game, const std::string& decoration, const std::string& pi
     if (view.empty() || !output)
         return Summary();
     const int left = std::stoi(view[5]), top = std::stoi(view[6]);
+    // The pointer moved to x, y of weston's output, and the game told it is
+    // there (its surface starts at the view's position), before a click.
+    const auto pointTo = [&](int x, int y) {
+        PointerTo(d, x, y);
+        const int surfaceX = x - std::stoi(view[1]), surfaceY = y - std::stoi(view[2]);
+        if (!WaitFor([&] { return PointerAt(Slurp(protocol), surfaceX, surfaceY); }, 5))
+            std::printf("NOTE: the game was not told of the pointer at %d, %d of its surface\n", surfaceX, surfaceY);
+    };
 
     XSetInputFocus(d, output, RevertToParent, CurrentTime);
     const unsigned long teal = 0x008080, yellow = 0xFFFF00, black = 0x000000;
     Check(WaitFor([&] { return Pixel(d, output, left + 60, top + 100) == yellow; }, 10), "the instructions show");
     // Start: the side panel's 28, 16 in the window, 85 x 29.
-    PointerTo(d, left + 420 + 28 + 40, top + 16 + 14);
+    pointTo(left + 420 + 28 + 40, top + 16 + 14);
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     XFlush(d);
@@ -394,7 +417,8 @@ int Input(const char* game, const std::string& decoration, const std::string& pi
               5),
           "a click on Start starts level 1");
     Key(d, XK_p);
-    Check(WaitFor([&] { return Pixel(d, output, left + 10, top + 60) == black; }, 5),
+    // A point inside a cell of the field (its lines are black in play too).
+    Check(WaitFor([&] { return Pixel(d, output, left + 15, top + 45) == black; }, 5),
           "the key P reaches the game and pauses it");
 
     // Qt's title bars offer maximise whatever the window allows. Asked for,
@@ -407,13 +431,13 @@ int Input(const char* game, const std::string& decoration, const std::string& pi
     // only; none without a portal, as here) and maximises on a double click
     // on the title bar.
     if (decoration == "adwaita") {
-        PointerTo(d, frameLeft + 60, frameTop + 20);
+        pointTo(frameLeft + 60, frameTop + 20);
         XTestFakeButtonEvent(d, 1, True, CurrentTime);
         XTestFakeButtonEvent(d, 1, False, CurrentTime);
         XFlush(d);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } else {
-        PointerTo(d, frameRight - 49 + 9, frameTop + 6 + 9);
+        pointTo(frameRight - 49 + 9, frameTop + 6 + 9);
     }
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
