@@ -114,6 +114,25 @@ bool StartWeston(Child& weston, const Session& s, const std::vector<std::string>
     return up;
 }
 
+// Weston on its X11 backend, whose output is a window of an Xvfb of its own:
+// the backend has a seat. The Xvfb's display, or null when either fails.
+Display* WestonOnXvfb(Child& xvfb, Child& weston, const Session& s, int width, int height)
+{
+    std::string display;
+    Display* d = StartXvfb(xvfb, display);
+    Check(d != nullptr, "Xvfb starts and answers");
+    if (!d)
+        return nullptr;
+    if (!StartWeston(weston, s,
+                     {"--backend=x11-backend.so", "--use-pixman", "--width=" + std::to_string(width),
+                      "--height=" + std::to_string(height)},
+                     {"DISPLAY=" + display})) {
+        XCloseDisplay(d);
+        return nullptr;
+    }
+    return d;
+}
+
 void StartGameOnWayland(Child& game, const char* path, const Session& s, const std::string& protocolLog,
                         const std::string& decoration = "")
 {
@@ -270,17 +289,12 @@ int Kiosk(const char* game, const std::string& pictures)
 {
     const std::string tag = "kiosk: ";
     // The kiosk shell shows a window only once a seat activates it: weston's
-    // X11 backend, on an Xvfb of its own, has one.
-    Child xvfb, weston, zelvik;
-    std::string display;
-    Display* d = StartXvfb(xvfb, display);
-    Check(d != nullptr, "Xvfb starts and answers");
-    if (!d)
-        return Summary();
+    // X11 backend has one.
     Session s = NewSession("kiosk");
     std::ofstream(s.ini) << "[core]\nidle-time=0\nshell=kiosk-shell.so\n";
-    if (!StartWeston(weston, s, {"--backend=x11-backend.so", "--use-pixman", "--width=1280", "--height=1024"},
-                     {"DISPLAY=" + display}))
+    Child xvfb, weston, zelvik;
+    Display* d = WestonOnXvfb(xvfb, weston, s, 1280, 1024);
+    if (!d)
         return Summary();
     const std::string protocol = s.home + "/protocol.log";
     StartGameOnWayland(zelvik, game, s, protocol);
@@ -363,15 +377,10 @@ bool PointerAt(const std::string& trace, int x, int y)
 int Input(const char* game, const std::string& decoration, const std::string& pictures)
 {
     const std::string tag = decoration + ": ";
-    Child xvfb, weston, zelvik;
-    std::string display;
-    Display* d = StartXvfb(xvfb, display);
-    Check(d != nullptr, "Xvfb starts and answers");
-    if (!d)
-        return Summary();
     Session s = NewSession("x11");
-    if (!StartWeston(weston, s, {"--backend=x11-backend.so", "--use-pixman", "--width=1024", "--height=768"},
-                     {"DISPLAY=" + display}))
+    Child xvfb, weston, zelvik;
+    Display* d = WestonOnXvfb(xvfb, weston, s, 1024, 768);
+    if (!d)
         return Summary();
     // Weston's output is the one top-level window on this X server.
     Window output = 0;
