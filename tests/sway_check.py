@@ -104,9 +104,13 @@ def under_sway(game, children, runtime):
     check(w["type"] == "floating_con", f"sway floats it, as a window of fixed size ({w['type']})")
     check((w["geometry"]["width"], w["geometry"]["height"]) == (561, 361),
           f"the client area is 561 x 361 ({w['geometry']['width']} x {w['geometry']['height']})")
-    check(traced.server_side_decorations(),
+    check(wait_for(traced.server_side_decorations, 5),
           "sway draws the decorations (server-side, as the xdg-decoration protocol reports)")
-    place = w["rect"]
+    # Sway places the window again once it draws its title bar and border
+    # ("normal"): the place to come back to is read after that.
+    check(wait_for(lambda: (now := window()) is not None and now["border"] == "normal", 5),
+          f"sway gives the window its title bar and border ({(window() or {}).get('border')})")
+    place = window()["rect"]
 
     # sway's own full screen ($mod+f by default): the game undoes it, and the
     # window floats again as it was.
