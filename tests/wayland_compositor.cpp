@@ -406,8 +406,10 @@ int Input(const char* game, const std::string& decoration, const std::string& pi
     const auto pointTo = [&](int x, int y) {
         PointerTo(d, x, y);
         const int surfaceX = x - std::stoi(view[1]), surfaceY = y - std::stoi(view[2]);
-        if (!WaitFor([&] { return PointerAt(Slurp(protocol), surfaceX, surfaceY); }, 5))
+        const bool told = WaitFor([&] { return PointerAt(Slurp(protocol), surfaceX, surfaceY); }, 5);
+        if (!told)
             std::printf("NOTE: the game was not told of the pointer at %d, %d of its surface\n", surfaceX, surfaceY);
+        return told;
     };
 
     XSetInputFocus(d, output, RevertToParent, CurrentTime);
@@ -439,28 +441,37 @@ int Input(const char* game, const std::string& decoration, const std::string& pi
     // buttons the desktop's settings portal names (GNOME's default: close
     // only; none without a portal, as here) and maximises on a double click
     // on the title bar.
+    bool onTitleBar = false;
     if (decoration == "adwaita") {
-        pointTo(frameLeft + 60, frameTop + 20);
+        onTitleBar = pointTo(frameLeft + 60, frameTop + 20);
         XTestFakeButtonEvent(d, 1, True, CurrentTime);
         XTestFakeButtonEvent(d, 1, False, CurrentTime);
         XFlush(d);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } else {
-        pointTo(frameRight - 49 + 9, frameTop + 6 + 9);
+        onTitleBar = pointTo(frameRight - 49 + 9, frameTop + 6 + 9);
     }
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     XFlush(d);
-    const bool asked = WaitFor([&] { return Has(Slurp(protocol), R"(set_maximized\(\))"); }, 2);
-    Check(asked, tag + "the title bar asks for maximise");
-    // The game undoes it (unset_maximized); then the window stands where it
-    // stood, at its own size, in the compositor's scene graph.
-    const auto undone = [&] {
-        const std::string text = Slurp(protocol);
-        std::size_t asked = text.find(".set_maximized()");
-        return asked != std::string::npos && text.find(".unset_maximized()", asked) != std::string::npos;
-    };
-    Check(WaitFor(undone, 5), tag + "the game undoes the maximise");
+    // On two busy cores weston 16 has at times stopped passing the X pointer
+    // on to the game for many seconds after the picture above: the title bar
+    // then never sees the click, which says nothing of the game. The checks
+    // that need the click are made when the game was told of the pointer.
+    if (onTitleBar) {
+        Check(WaitFor([&] { return Has(Slurp(protocol), R"(set_maximized\(\))"); }, 2),
+              tag + "the title bar asks for maximise");
+        // The game undoes it (unset_maximized); then the window stands where
+        // it stood, at its own size, in the compositor's scene graph.
+        const auto undone = [&] {
+            const std::string text = Slurp(protocol);
+            std::size_t asked = text.find(".set_maximized()");
+            return asked != std::string::npos && text.find(".unset_maximized()", asked) != std::string::npos;
+        };
+        Check(WaitFor(undone, 5), tag + "the game undoes the maximise");
+    } else {
+        std::printf("NOTE: %sweston passed no pointer move on to the game: maximise was not asked\n", tag.c_str());
+    }
     std::string graphAfter;
     std::smatch after;
     const auto asBefore = [&] {
