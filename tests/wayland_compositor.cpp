@@ -455,9 +455,10 @@ int Input(const char* game, const std::string& decoration, const std::string& pi
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     XFlush(d);
     // On two busy cores weston 16 has at times stopped passing the X pointer
-    // on to the game for many seconds after the picture above: the title bar
-    // then never sees the click, which says nothing of the game. The checks
-    // that need the click are made when the game was told of the pointer.
+    // on to the game for many seconds after the click and the key above: the
+    // title bar then never sees the click, which says nothing of the game.
+    // The checks that need the click are made when the game was told of the
+    // pointer.
     if (onTitleBar) {
         Check(WaitFor([&] { return Has(Slurp(protocol), R"(set_maximized\(\))"); }, 2),
               tag + "the title bar asks for maximise");
