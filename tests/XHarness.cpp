@@ -263,16 +263,6 @@ Window WaitForWindow(Display* d, const char* title, double seconds, pid_t pid)
     return w;
 }
 
-unsigned long Pixel(Display* d, Window w, int x, int y)
-{
-    XImage* image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-        return 0x01000000;
-    const unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFF;
-    XDestroyImage(image);
-    return p;
-}
-
 std::vector<unsigned long> Pixels(Display* d, Window w, int x, int y, int width, int height)
 {
     std::vector<unsigned long> pixels;
@@ -286,6 +276,12 @@ std::vector<unsigned long> Pixels(Display* d, Window w, int x, int y, int width,
             pixels.push_back(XGetPixel(image, column, row) & 0xFFFFFF);
     XDestroyImage(image);
     return pixels;
+}
+
+unsigned long Pixel(Display* d, Window w, int x, int y)
+{
+    const auto p = Pixels(d, w, x, y, 1, 1);
+    return p.empty() ? 0x01000000 : p.front();
 }
 
 void Key(Display* d, unsigned long keysym, bool alt)
