@@ -315,6 +315,20 @@ def run(game, orca, children):
           "the win label's showing state changes with an event")
     check(label_in_place("We're gonna get faster", 120, 144, 162, 20), "the faster message shows at its place")
     check(wait_for(lambda: find("Ball", "image") is None, 2), "the hidden ball leaves the tree")
+    check(wait_for(lambda: frame.description == "Play field, level 1, won", 2), "the window's description says won")
+    # Two pauses after the win run the clock again; it runs out, and the
+    # loss, which came last, is what the description tells. (The score box
+    # is set back first: while it says 6, every ball step wins again.)
+    # (A press through Action is an animated click: the next is made once
+    # the first has been seen.)
+    press("Pause")
+    check(wait_for(lambda: frame.description == "Play field, level 1, paused", 5), "paused after the win")
+    press("Pause")
+    check(wait_for(lambda: frame.description != "Play field, level 1, paused", 5), "going on after the pause")
+    type_into("Score", "0")
+    type_into("Time Left", "0")
+    check(wait_for(lambda: frame.description == "Play field, level 1, lost, game over", 5),
+          "a loss after a win: the window's description says lost")
 
     # Next Level, then a loss: the time box says 0, the next tick loses.
     press("Next Level?")

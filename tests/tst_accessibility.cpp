@@ -139,6 +139,17 @@ private slots:
         f->ScoreBox->Text = "6";
         f->BallTimer->Timer();
         QCOMPARE(description(), QStringLiteral("Play field, level 1, won"));
+        // Two pauses after a win run the clock again, and it can run out: the
+        // loss came last, though the win's message still shows beside it.
+        f->PauseButton->Click();
+        f->PauseButton->Click();
+        f->TimeBox->Text = "0";
+        f->GameTimer->Timer();
+        QVERIFY(f->WinLabel->Visible && f->LoseLabel->Visible);
+        QCOMPARE(description(), QStringLiteral("Play field, level 1, lost, game over"));
+        f->RestartButton->Click();
+        f->ScoreBox->Text = "6";
+        f->BallTimer->Timer();
         f->Level = 6;
         f->NextButton->Click();
         QCOMPARE(description(), QStringLiteral("Play field, level 6, finished, there are no more levels"));

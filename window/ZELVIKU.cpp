@@ -194,23 +194,33 @@ TZELVIKForm::TZELVIKForm(TComponent* AOwner)
 
 String TZELVIKForm::PlayFieldDescription() const
 {
+    // Both outcomes' messages can show at once (a win, two pauses, then the
+    // countdown runs out): the one that came last is told.
     String state;
     if (Paused)
         state = "paused";
-    else if (NoMoreLabel->Visible())
-        state = "finished, there are no more levels";
-    else if (WinLabel->Visible())
-        state = "won";
-    else if (LoseLabel->Visible())
+    else if (latestOutcome_ == Outcome::Lost && LoseLabel->Visible)
         state = "lost, game over";
-    else if (BallTimer->Enabled())
+    else if (NoMoreLabel->Visible)
+        state = "finished, there are no more levels";
+    else if (WinLabel->Visible)
+        state = "won";
+    else if (LoseLabel->Visible)
+        state = "lost, game over";
+    else if (BallTimer->Enabled)
         state = "in play";
-    if (Level == 0 && (state.empty() || InstructBox->Visible()))
+    if (Level == 0 && (state.empty() || InstructBox->Visible))
         return state.empty() ? "Play field, before the first game" : "Play field, before the first game, " + state;
     return "Play field, level " + std::to_string(Level) + ", " + (state.empty() ? "stopped" : state);
 }
 
 void TZELVIKForm::EventHandled()
 {
+    // An outcome colours the window as it ends play, and a pause is the only
+    // other black: the colour after a handler tells which outcome came last.
+    if (Color == clRed)
+        latestOutcome_ = Outcome::Won;
+    else if (Color == clBlack && !Paused)
+        latestOutcome_ = Outcome::Lost;
     SetAccessibleDescription(PlayFieldDescription());
 }

@@ -68,6 +68,10 @@ public:
     bool HitInner1 = false;
     bool HitInner2 = false;
     std::int32_t Level = 0;
+
+private:
+    enum class Outcome { None, Won, Lost };
+    Outcome latestOutcome_ = Outcome::None;
 };
 
 extern TZELVIKForm* ZELVIKForm;
