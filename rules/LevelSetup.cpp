@@ -13,7 +13,9 @@ struct LevelSettings {
 // three, each level is faster than the one before.
 constexpr LevelSettings Levels[] = {{500, "60"}, {400, "50"}, {300, "40"}, {500, "60"}, {400, "50"}, {300, "40"}};
 
-void PlaceCornerTargets()
+// The corner markers where the orthogonal levels count them, and the first
+// inner marker back over its orthogonal target.
+void PlaceOrthogonalTargets()
 {
     ZELVIKForm->TLShape->Top = 4;
     ZELVIKForm->TLShape->Left = 4;
@@ -43,7 +45,7 @@ void StartLevel()
         f->BallTimer->Interval = settings.BallInterval;
         f->TimeBox->Text = settings.Time;
         if (f->Level <= 3) {
-            PlaceCornerTargets();
+            PlaceOrthogonalTargets();
         } else {
             f->Mode = 'D';
             PlaceDiagonalTargets();
@@ -54,8 +56,8 @@ void StartLevel()
     f->InstructBox->Visible = false;
     f->Ball->Top = 151;
     f->Ball->Left = 180;
-    f->StepY = 30;
-    f->StepX = 30;
+    f->StepY = GridUnit;
+    f->StepX = GridUnit;
     f->LoseLabel->Visible = false;
     f->OverLabel->Visible = false;
     f->PauseLabel->Visible = false;

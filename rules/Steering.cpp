@@ -7,28 +7,28 @@ using namespace toolkit;
 
 void TZELVIKForm::UpButtonClick(TObject*)
 {
-    StepY = -30;
+    StepY = -GridUnit;
     if (Mode != 'D')
         Mode = 'T';
 }
 
 void TZELVIKForm::DownButtonClick(TObject*)
 {
-    StepY = 30;
+    StepY = GridUnit;
     if (Mode != 'D')
         Mode = 'T';
 }
 
 void TZELVIKForm::LeftButtonClick(TObject*)
 {
-    StepX = -30;
+    StepX = -GridUnit;
     if (Mode != 'D')
         Mode = 'L';
 }
 
 void TZELVIKForm::RightButtonClick(TObject*)
 {
-    StepX = 30;
+    StepX = GridUnit;
     if (Mode != 'D')
         Mode = 'L';
 }

@@ -251,7 +251,7 @@ void TWinControl::SetColor(const TColor& value)
 
 void TWinControl::ApplyColors() { }
 
-void TWinControl::SetTabOrder(int order)
+void TWinControl::SetTabOrder(const int& order)
 {
     tabOrder_ = order;
 }
@@ -272,6 +272,11 @@ std::vector<TWinControl*> TWinControl::TabChain() const
         chain.insert(chain.end(), inner.begin(), inner.end());
     }
     return chain;
+}
+
+String TWinControl::GetAccessibleName() const
+{
+    return FromQString(widget_->accessibleName());
 }
 
 void TWinControl::SetAccessibleName(const String& name)

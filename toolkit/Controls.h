@@ -55,8 +55,9 @@ public:
     QRect PlacedRect() const;
 
     // The font is the parent's until one of its own is given.
-    const TFont& Font() const { return font_; }
+    const TFont& GetFont() const { return font_; }
     void SetFont(const TFont& font);
+    Property<TControl, TFont, &TControl::GetFont, &TControl::SetFont> Font {this};
 
 protected:
     virtual void Changed(bool geometry);
@@ -119,8 +120,9 @@ public:
     explicit TWinControl(TComponent* AOwner, QWidget* widget);
     ~TWinControl() override;
 
-    int TabOrder() const { return tabOrder_; }
-    void SetTabOrder(int order);
+    int GetTabOrder() const { return tabOrder_; }
+    void SetTabOrder(const int& order);
+    Property<TWinControl, int, &TWinControl::GetTabOrder, &TWinControl::SetTabOrder> TabOrder {this};
 
     TColor GetColor() const { return color_; }
     virtual void SetColor(const TColor& value);
@@ -134,7 +136,10 @@ public:
     virtual bool TabStop() const { return false; }
 
     // What a screen reader says of the control.
+    String GetAccessibleName() const;
     void SetAccessibleName(const String& name);
+    Property<TWinControl, String, &TWinControl::GetAccessibleName, &TWinControl::SetAccessibleName> AccessibleName {
+        this};
     void SetAccessibleDescription(const String& description);
 
     void InvalidateRect(int x, int y, int w, int h);

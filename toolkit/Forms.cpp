@@ -113,7 +113,7 @@ TForm::TForm(TComponent* AOwner)
 
 TForm::~TForm() = default;
 
-String TForm::Caption() const
+String TForm::GetCaption() const
 {
     return caption_;
 }
@@ -220,8 +220,8 @@ void TForm::AfterEvent()
     QRect area;
     for (TLabel* label : announced_)
         if (label->Showing()) {
-            text += (text.isEmpty() ? "" : " ") + ToQString(label->Caption());
-            area |= QRect(label->Left(), label->Top(), label->Width(), label->Height());
+            text += (text.isEmpty() ? "" : " ") + ToQString(label->Caption);
+            area |= QRect(label->Left, label->Top, label->Width, label->Height);
         }
     announced_.clear();
 #if ZELVIK_QT_ANNOUNCES
@@ -266,12 +266,12 @@ void TForm::SetActiveControl(TWinControl* control)
 
 void TForm::SelectNext(TWinControl* current, bool forward)
 {
-    TWinControl* group = current->GetParent();
+    TWinControl* group = current->Parent;
     if (!group)
         return;
     std::vector<TWinControl*> siblings;
     for (TWinControl* c : group->TabChain())
-        if (c->GetParent() == group && (c == current || (c->Showing() && c->Widget()->isEnabled())))
+        if (c->Parent == group && (c == current || (c->Showing() && c->Widget()->isEnabled())))
             siblings.push_back(c);
     const auto at = std::find(siblings.begin(), siblings.end(), current);
     if (at == siblings.end())
@@ -284,7 +284,7 @@ void TForm::SelectNext(TWinControl* current, bool forward)
 static TButton* FindMnemonic(const TWinControl* parent, char letter)
 {
     for (TControl* c : parent->Controls()) {
-        if (!c->GetVisible())
+        if (!c->Visible)
             continue;
         if (auto* button = dynamic_cast<TButton*>(c);
             button && button->Mnemonic() == letter && button->Widget()->isEnabled())

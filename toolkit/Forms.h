@@ -18,8 +18,9 @@ public:
     explicit TForm(TComponent* AOwner);
     ~TForm() override;
 
-    String Caption() const;
+    String GetCaption() const;
     void SetCaption(const String& caption);
+    Property<TForm, String, &TForm::GetCaption, &TForm::SetCaption> Caption {this};
 
     int GetClientWidth() const { return width_; }
     int GetClientHeight() const { return height_; }

@@ -46,14 +46,14 @@ void TLabel::SetCaption(const String& caption)
     Invalidate();
 }
 
-void TLabel::SetColor(TColor color)
+void TLabel::SetColor(const TColor& color)
 {
     color_ = color;
     parentColor_ = false;
     Invalidate();
 }
 
-TColor TLabel::Color() const
+TColor TLabel::GetColor() const
 {
     return parentColor_ && parent_ ? parent_->GetColor() : color_;
 }
@@ -82,7 +82,7 @@ void TLabel::AdjustSize()
 
 void TLabel::Paint(QPainter& painter)
 {
-    painter.fillRect(0, 0, width_, height_, ToQColor(Color()));
+    painter.fillRect(0, 0, width_, height_, ToQColor(GetColor()));
     painter.setFont(ToQFont(font_));
     painter.setPen(ToQColor(font_.Color));
     DrawCaption(painter, *laidOut_);
@@ -162,8 +162,9 @@ void TEdit::SetText(const String& value)
     static_cast<QLineEdit*>(widget_)->setText(ToQString(value));
 }
 
-void TEdit::SetBorderStyle(TBorderStyle style)
+void TEdit::SetBorderStyle(const TBorderStyle& style)
 {
+    borderStyle_ = style;
     static_cast<QLineEdit*>(widget_)->setFrame(style == bsSingle);
 }
 
@@ -199,7 +200,7 @@ void TMemo::SetLines(const std::vector<String>& lines)
     static_cast<QPlainTextEdit*>(widget_)->setPlainText(text.join(QLatin1Char('\n')));
 }
 
-std::vector<String> TMemo::Lines() const
+std::vector<String> TMemo::GetLines() const
 {
     std::vector<String> lines;
     const QStringList text = static_cast<QPlainTextEdit*>(widget_)->toPlainText().split(QLatin1Char('\n'));

@@ -15,11 +15,13 @@ public:
     explicit TLabel(TComponent* AOwner);
     ~TLabel() override;
 
-    String Caption() const { return caption_; }
+    String GetCaption() const { return caption_; }
     void SetCaption(const String& caption);
+    Property<TLabel, String, &TLabel::GetCaption, &TLabel::SetCaption> Caption {this};
     // Without a colour of its own a label takes its parent's current colour.
-    void SetColor(TColor color);
-    TColor Color() const;
+    TColor GetColor() const;
+    void SetColor(const TColor& color);
+    Property<TLabel, TColor, &TLabel::GetColor, &TLabel::SetColor> Color {this};
     void Paint(QPainter& painter) override;
 
     // The control the caption names, for assistive tools.
@@ -45,8 +47,9 @@ class TButton : public TWinControl {
 public:
     explicit TButton(TComponent* AOwner);
 
-    String Caption() const { return caption_; }
+    String GetCaption() const { return caption_; }
     void SetCaption(const String& caption);
+    Property<TButton, String, &TButton::GetCaption, &TButton::SetCaption> Caption {this};
     // The letter after "&" in the caption, lower case; 0 when there is none.
     char Mnemonic() const;
     bool TabStop() const override { return true; }
@@ -80,15 +83,21 @@ public:
     void SetText(const String& value);
     Property<TEdit, String, &TEdit::GetText, &TEdit::SetText> Text {this};
 
-    void SetBorderStyle(TBorderStyle style);
+    TBorderStyle GetBorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(const TBorderStyle& style);
+    Property<TEdit, TBorderStyle, &TEdit::GetBorderStyle, &TEdit::SetBorderStyle> BorderStyle {this};
+
+private:
+    TBorderStyle borderStyle_ = bsSingle;
 };
 
 class TMemo : public TCustomEdit {
 public:
     explicit TMemo(TComponent* AOwner);
 
+    std::vector<String> GetLines() const;
     void SetLines(const std::vector<String>& lines);
-    std::vector<String> Lines() const;
+    Property<TMemo, std::vector<String>, &TMemo::GetLines, &TMemo::SetLines> Lines {this};
 };
 
 } // namespace toolkit

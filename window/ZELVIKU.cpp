@@ -22,8 +22,8 @@ TLabel* Message(TZELVIKForm* form, const char* name, int left, int top, int widt
                 const TFont& font)
 {
     auto* label = Place(new TLabel(form), form, name, left, top, width, height);
-    label->SetFont(font);
-    label->SetCaption(caption);
+    label->Font = font;
+    label->Caption = caption;
     label->Visible = false;
     return label;
 }
@@ -41,9 +41,9 @@ TButton* Button(TZELVIKForm* form, TWinControl* parent, const char* name, int le
                 const char* caption, void (TZELVIKForm::*click)(TObject*), int tabOrder)
 {
     auto* button = Place(new TButton(form), parent, name, left, top, width, height);
-    button->SetCaption(caption);
+    button->Caption = caption;
     button->OnClick = Handler(form, click);
-    button->SetTabOrder(tabOrder);
+    button->TabOrder = tabOrder;
     return button;
 }
 
@@ -52,15 +52,15 @@ TEdit* Box(TZELVIKForm* form, const char* name, int left, int top, int width, in
 {
     auto* edit = Place(new TEdit(form), form->MainPanel, name, left, top, width, height);
     edit->Text = text;
-    edit->SetTabOrder(tabOrder);
+    edit->TabOrder = tabOrder;
     return edit;
 }
 
 // The grid cell, counted from 1, that holds the middle of a shape.
 String CellOf(const TShape* shape)
 {
-    const int column = (shape->Left() + shape->Width() / 2) / 30 + 1;
-    const int row = (shape->Top() + shape->Height() / 2) / 30 + 1;
+    const int column = (shape->Left + shape->Width / 2) / GridUnit + 1;
+    const int row = (shape->Top + shape->Height / 2) / GridUnit + 1;
     return "column " + std::to_string(column) + ", row " + std::to_string(row);
 }
 
@@ -96,10 +96,10 @@ TZELVIKForm::TZELVIKForm(TComponent* AOwner)
     : TForm(AOwner)
 {
     Name = "ZELVIKForm";
-    SetCaption("Hobrenne ~ Quenlar");
+    Caption = "Hobrenne ~ Quenlar";
     ClientWidth = 561;
     ClientHeight = 361;
-    SetFont({"MS Sans Serif", -11, clWindowText});
+    Font = TFont {"MS Sans Serif", -11, clWindowText};
     Color = clBtnFace;
     OnPaint = Handler(this, &TZELVIKForm::FormPaint);
 
@@ -119,21 +119,21 @@ TZELVIKForm::TZELVIKForm(TComponent* AOwner)
     R2Shape = Marker(this, "R2Shape", 394, 245);
     TrickyLabel =
         Message(this, "TrickyLabel", 68, 144, 275, 20, "Now things are going to get a bit tricky!!", BigYellow);
-    TrickyLabel->SetColor(clGreen);
+    TrickyLabel->Color = clGreen;
     FasterLabel = Message(this, "FasterLabel", 120, 144, 162, 20, "We're gonna get faster", BigYellow);
-    FasterLabel->SetColor(clGreen);
+    FasterLabel->Color = clGreen;
 
     MainPanel = Place(new TPanel(this), this, "MainPanel", 420, 0, 141, 361);
     MainPanel->Color = clBtnFace;
-    MainPanel->SetTabOrder(0);
+    MainPanel->TabOrder = 0;
 
     NextButton = Button(this, this, "NextButton", 160, 232, 75, 25, "Next Level?", &TZELVIKForm::NextButtonClick, 1);
 
     InstructBox = Place(new TMemo(this), this, "InstructBox", 16, 20, 385, 309);
     InstructBox->Color = clYellow;
-    InstructBox->SetFont({"MS Sans Serif", -11, clPurple});
-    InstructBox->SetLines(Instructions);
-    InstructBox->SetTabOrder(2);
+    InstructBox->Font = TFont {"MS Sans Serif", -11, clPurple};
+    InstructBox->Lines = Instructions;
+    InstructBox->TabOrder = 2;
 
     BallTimer = new TTimer(this);
     BallTimer->Name = "BallTimer";
@@ -145,13 +145,13 @@ TZELVIKForm::TZELVIKForm(TComponent* AOwner)
     GameTimer->OnTimer = Handler(this, &TZELVIKForm::GameTimerTimer);
 
     ScoreLabel = Place(new TLabel(this), MainPanel, "ScoreLabel", 44, 252, 28, 13);
-    ScoreLabel->SetCaption("Score");
+    ScoreLabel->Caption = "Score";
     TimerLabel = Place(new TLabel(this), MainPanel, "TimerLabel", 28, 292, 44, 13);
-    TimerLabel->SetCaption("Time Left");
+    TimerLabel->Caption = "Time Left";
 
     MovePanel = Place(new TPanel(this), MainPanel, "MovePanel", 4, 136, 133, 97);
     MovePanel->Color = clBtnShadow;
-    MovePanel->SetTabOrder(0);
+    MovePanel->TabOrder = 0;
     UpButton = Button(this, MovePanel, "UpButton", 44, 4, 45, 25, "&Up", &TZELVIKForm::UpButtonClick, 0);
     DownButton = Button(this, MovePanel, "DownButton", 44, 68, 45, 25, "&Down", &TZELVIKForm::DownButtonClick, 1);
     LeftButton = Button(this, MovePanel, "LeftButton", 4, 36, 45, 25, "&Left", &TZELVIKForm::LeftButtonClick, 2);
@@ -163,17 +163,17 @@ TZELVIKForm::TZELVIKForm(TComponent* AOwner)
     TimeBox = Box(this, "TimeBox", 80, 288, 53, 21, "60", 3);
     PauseButton = Button(this, MainPanel, "PauseButton", 28, 84, 85, 29, "&Pause", &TZELVIKForm::PauseButtonClick, 4);
     LevelBox = Box(this, "LevelBox", 56, 328, 41, 17, " Level 1", 5);
-    LevelBox->SetBorderStyle(bsNone);
+    LevelBox->BorderStyle = bsNone;
     LevelBox->Color = clPurple;
-    LevelBox->SetFont({"MS Sans Serif", -11, clYellow});
+    LevelBox->Font = TFont {"MS Sans Serif", -11, clYellow};
     CheatButton = Button(this, MainPanel, "CheatButton", 28, 52, 85, 25, "Cheat", &TZELVIKForm::CheatButtonClick, 6);
 
     UpdateTabOrder();
 
-    MainPanel->SetAccessibleName("Side panel");
-    MovePanel->SetAccessibleName("Direction buttons");
-    ScoreBox->SetAccessibleName("Score");
-    TimeBox->SetAccessibleName("Time Left");
+    MainPanel->AccessibleName = "Side panel";
+    MovePanel->AccessibleName = "Direction buttons";
+    ScoreBox->AccessibleName = "Score";
+    TimeBox->AccessibleName = "Time Left";
     ScoreLabel->FocusControl = ScoreBox;
     TimerLabel->FocusControl = TimeBox;
     for (TLabel* message : {LoseLabel, OverLabel, PauseLabel, WinLabel, NoMoreLabel, TrickyLabel, FasterLabel})
@@ -187,8 +187,8 @@ TZELVIKForm::TZELVIKForm(TComponent* AOwner)
         shape->AccessibleName = name;
         shape->AccessibleDescription = [shape] { return CellOf(shape); };
     }
-    LevelBox->SetAccessibleName("Level");
-    InstructBox->SetAccessibleName("Instructions");
+    LevelBox->AccessibleName = "Level";
+    InstructBox->AccessibleName = "Instructions";
     EventHandled();
 }
 

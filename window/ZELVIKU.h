@@ -76,6 +76,10 @@ private:
 
 extern TZELVIKForm* ZELVIKForm;
 
+// The side of a grid cell: the ball's step on each axis and the spacing of
+// the painted grid.
+constexpr std::int32_t GridUnit = 30;
+
 // Shared steps of the rules, acting on ZELVIKForm.
 void StartLevel();
 void PlaceDiagonalTargets();
