@@ -6,6 +6,7 @@
 //           700 ms countdown: |interval - period| and the drift of the last tick
 // Prints "name value" lines for scripts/bench; counts come from the arguments.
 
+#include "toolkit/Application.h"
 #include "window/ZELVIKU.h"
 
 #include <QApplication>

@@ -3,6 +3,7 @@
 // Every test program runs its QObject test class inside a TApplication, and
 // each test function gets a fresh game window in ZELVIKForm.
 
+#include "toolkit/Application.h"
 #include "toolkit/QtBridge.h"
 #include "window/ZELVIKU.h"
 

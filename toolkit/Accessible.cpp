@@ -1,5 +1,6 @@
 #include "Accessible.h"
 
+#include "Application.h"
 #include "Forms.h"
 #include "QtBridge.h"
 

@@ -1,6 +1,7 @@
 #include "Forms.h"
 
 #include "Accessible.h"
+#include "Application.h"
 #include "Desktop.h"
 #include "QtBridge.h"
 #include "StdCtrls.h"
@@ -8,30 +9,15 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QIcon>
-#include <QKeyEvent>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <functional>
-#include <unistd.h>
 
 namespace toolkit {
-
-TApplication* Application = nullptr;
-
-// --- TForm
 
 namespace {
 
@@ -323,198 +309,6 @@ void TForm::PaintOwn(QPainter& painter, const QRect& area)
         }
         Canvas = nullptr;
     }
-}
-
-// --- Keyboard: mnemonics for every form, with Alt always and without it
-// while the focused control takes no typing.
-
-namespace {
-
-class KeyRouter : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-            return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() < Qt::Key_A || key->key() > Qt::Key_Z)
-            return false;
-        const auto modifiers = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-        if (modifiers != Qt::NoModifier && modifiers != Qt::AltModifier)
-            return false;
-        auto* form = dynamic_cast<TForm*>(ControlOf(static_cast<QWidget*>(watched)->window()));
-        if (!form)
-            return false;
-        const TWinControl* focus = form->ActiveControl();
-        if (modifiers != Qt::AltModifier && focus && focus->TakesText())
-            return false;
-        return form->PressMnemonic(static_cast<char>('a' + (key->key() - Qt::Key_A)));
-    }
-};
-
-// SIGTERM and SIGINT end the program as closing its window does: the handler
-// only writes a byte, which the event loop reads and answers by quitting.
-int signalPipe[2] = {-1, -1};
-
-void OnSignal(int)
-{
-    // The interrupted code may be about to read errno.
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] const auto written = write(signalPipe[1], &byte, 1);
-    errno = saved;
-}
-
-std::unique_ptr<QObject> WatchSignals()
-{
-    if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return nullptr;
-    auto notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
-        char byte;
-        while (read(signalPipe[0], &byte, 1) == 1) { }
-        QCoreApplication::quit();
-    });
-    struct sigaction action { };
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    // A display server that goes away mid-write would otherwise end the
-    // program silently with SIGPIPE; ignored, the write fails and Qt says
-    // the connection broke and exits with a non-zero status.
-    action.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &action, nullptr);
-    return notifier;
-}
-
-std::unique_ptr<QApplication> StartQt(int& argc, char** argv)
-{
-    // A platform chosen by hand is left to Qt. Otherwise, with no display to
-    // reach (a plain ssh session, a server that is gone) say so in one line
-    // and end, rather than let Qt abort with advice that does not apply.
-    const bool chosen =
-        !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || std::any_of(argv + 1, argv + argc, [](const char* a) {
-            return std::strcmp(a, "-platform") == 0 || std::strcmp(a, "--platform") == 0;
-        });
-    if (!chosen) {
-        const std::string missing = MissingDisplay();
-        if (!missing.empty()) {
-            const char* slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
-            std::fprintf(stderr, "%s: %s\n", slash ? slash + 1 : argc > 0 ? argv[0] : "ZELVIK", missing.c_str());
-            std::exit(1);
-        }
-        // A Wayland session gets a native Wayland window, with X11 as the fallback.
-        if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
-            qputenv("QT_QPA_PLATFORM", "wayland;xcb");
-    }
-    return std::make_unique<QApplication>(argc, argv);
-}
-
-} // namespace
-
-// --- TApplication
-
-TApplication::TApplication(int& argc, char** argv)
-    : TComponent(nullptr)
-    , qt_(StartQt(argc, argv))
-    , keyRouter_(std::make_unique<KeyRouter>())
-{
-    Application = this;
-    Title = TitleFromPath(FromQString(QCoreApplication::applicationFilePath()));
-    // The class of WM_CLASS, which task bars match with the desktop entry's
-    // StartupWMClass.
-    QCoreApplication::setApplicationName(ToQString(Title));
-    qt_->installEventFilter(keyRouter_.get());
-    InstallAccessibility();
-    signalWatch_ = WatchSignals();
-}
-
-void TApplication::SetDesktopId(const String& id)
-{
-    const QString name = ToQString(id);
-    QGuiApplication::setDesktopFileName(name);
-    // The icon built into the program is the installed one; looking it up in
-    // the icon themes would cost a fifth of the start-up. Task bars and
-    // window lists use the small sizes.
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
-}
-
-TApplication::~TApplication()
-{
-    DestroyComponents();
-    signalWatch_.reset();
-    qt_->removeEventFilter(keyRouter_.get());
-    if (Application == this)
-        Application = nullptr;
-}
-
-int TApplication::Run()
-{
-    if (!mainForm_)
-        return 0;
-    mainForm_->Show();
-    return QApplication::exec();
-}
-
-String TApplication::TitleFromPath(const String& path)
-{
-    const QFileInfo info(ToQString(path));
-    QString name = info.fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot > 0)
-        name.truncate(dot);
-    if (name.size() > 1)
-        name = name.left(1) + name.mid(1).toLower();
-    return FromQString(name);
-}
-
-void TApplication::Dispatch(const TNotifyEvent& handler, TObject* sender)
-{
-    if (!handler)
-        return;
-    // The handler, or an error box's event loop, may free the sender and its
-    // form: the handler runs from a copy, and the form is found first and
-    // watched through its window, which goes when it goes.
-    const TNotifyEvent call = handler;
-    TForm* form = nullptr;
-    if (auto* component = dynamic_cast<TComponent*>(sender))
-        form = dynamic_cast<TForm*>(component->Owner());
-    const QPointer<QWidget> formAlive = form ? form->Widget() : nullptr;
-    try {
-        call(sender);
-    } catch (const std::exception& e) {
-        ShowException(e);
-    }
-    if (form && formAlive)
-        form->AfterEvent();
-}
-
-String TApplication::ErrorText(const String& message)
-{
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
-        return message + ".";
-    return message;
-}
-
-void TApplication::ShowException(const std::exception& e)
-{
-    if (openErrorBoxes_ >= MaxErrorBoxes)
-        return;
-    QMessageBox box(QMessageBox::Critical, ToQString(Title), ToQString(ErrorText(e.what())), QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    ++openErrorBoxes_;
-    box.exec();
-    --openErrorBoxes_;
-}
-
-void TApplication::QueueException(const std::exception& e)
-{
-    QTimer::singleShot(0, qt_.get(), [this, message = String(e.what())] { ShowException(Exception(message)); });
 }
 
 } // namespace toolkit

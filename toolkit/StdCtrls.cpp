@@ -4,6 +4,7 @@
 #include "DialogFont.h"
 // A label's message is announced by its window, and a button is pressed
 // through the application's guarded dispatch: both live in the unit above.
+#include "Application.h"
 #include "Forms.h"
 #include "QtBridge.h"
 

@@ -1,5 +1,6 @@
 #include "Timers.h"
 
+#include "Application.h"
 #include "Forms.h"
 
 #include <QTimer>

@@ -1,5 +1,7 @@
 #include "ZELVIKU.h"
 
+#include "toolkit/Application.h"
+
 using namespace toolkit;
 
 int main(int argc, char** argv)
