@@ -138,10 +138,11 @@ private slots:
     {
         auto* f = ZELVIKForm;
         f->RestartButtonClick(nullptr);
-        const unsigned ball = f->BallTimer->Restarts(), game = f->GameTimer->Restarts();
+        const unsigned ball = f->BallTimer->PeriodsStarted(), game = f->GameTimer->PeriodsStarted();
         f->RestartButtonClick(nullptr);
-        QCOMPARE(f->BallTimer->Restarts(), ball);
-        QCOMPARE(f->GameTimer->Restarts(), game);
+        QCOMPARE(f->BallTimer->PeriodsStarted(), ball);
+        QCOMPARE(f->GameTimer->PeriodsStarted(), game);
+        QVERIFY(f->BallTimer->Running() && f->GameTimer->Running());
     }
 };
 

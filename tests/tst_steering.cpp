@@ -72,13 +72,13 @@ private slots:
         QVERIFY(!f->BallTimer->Running() && !f->GameTimer->Running());
         // Steering while paused takes effect after the resume.
         f->LeftButton->Click();
-        const unsigned ballPeriods = f->BallTimer->Restarts();
+        const unsigned ballPeriods = f->BallTimer->PeriodsStarted();
         f->PauseButton->Click();
         QVERIFY(!f->Paused);
         QCOMPARE(f->Color(), clBtnFace);
         QVERIFY(!f->PauseLabel->Visible());
         QVERIFY(f->BallTimer->Running() && f->GameTimer->Running());
-        QCOMPARE(f->BallTimer->Restarts(), ballPeriods + 1);
+        QCOMPARE(f->BallTimer->PeriodsStarted(), ballPeriods + 1);
         QCOMPARE(f->TimeBox->Text(), String("57"));
         QCOMPARE(QPoint(f->Ball->Left, f->Ball->Top), QPoint(180, 211));
         BallSteps(1);

@@ -22,10 +22,10 @@ private slots:
         timer.Interval = 500;
         timer.Enabled = true;
         QVERIFY(timer.Running());
-        const unsigned period = timer.Restarts();
+        const unsigned started = timer.PeriodsStarted();
         timer.Enabled = true;
         timer.Interval = 500;
-        QCOMPARE(timer.Restarts(), period);
+        QCOMPARE(timer.PeriodsStarted(), started);
         QVERIFY(timer.Running());
     }
 
@@ -34,12 +34,16 @@ private slots:
         TTimer timer(nullptr);
         timer.Interval = 500;
         timer.Enabled = true;
-        const unsigned period = timer.Restarts();
-        timer.Interval = 400;
-        QCOMPARE(timer.Restarts(), period + 1);
-        QVERIFY(timer.Running());
+        const unsigned started = timer.PeriodsStarted();
+        // A longer interval: more time is left than the old period had, so
+        // the new period started afresh.
+        timer.Interval = 100000;
+        QCOMPARE(timer.PeriodsStarted(), started + 1);
+        QVERIFY(timer.RemainingTime() > 500);
         timer.Enabled = false;
         QVERIFY(!timer.Running());
+        QCOMPARE(timer.RemainingTime(), -1);
+        QCOMPARE(timer.PeriodsStarted(), started + 1);
         timer.Interval = 300;
         QVERIFY(!timer.Running());
         timer.Enabled = true;

@@ -59,6 +59,11 @@ bool TTimer::Running() const
     return timer_->isActive();
 }
 
+int TTimer::RemainingTime() const
+{
+    return timer_->remainingTime();
+}
+
 void TTimer::UpdateTimer()
 {
     timer_->stop();
@@ -69,6 +74,7 @@ void TTimer::UpdateTimer()
         timer_->start(static_cast<int>(std::min<unsigned>(interval_, INT32_MAX)));
     if (!timer_->isActive())
         throw EOutOfResources("Not enough timers available");
+    ++started_;
 }
 
 void TTimer::Timer()

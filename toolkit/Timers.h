@@ -25,8 +25,10 @@ public:
     void Timer();
     // True while a period is counting down.
     bool Running() const;
-    // How many periods have been started or stopped so far.
-    unsigned Restarts() const { return period_; }
+    // How many periods have been started so far (a stop starts none).
+    unsigned PeriodsStarted() const { return started_; }
+    // Milliseconds left of the running period; -1 when none runs.
+    int RemainingTime() const;
 
     // Makes every later start fail as if the system had no timer left.
     static void SimulateNoTimers(bool fail);
@@ -36,7 +38,9 @@ private:
     QTimer* timer_;
     bool enabled_ = false;
     unsigned interval_ = 1000;
+    // Counts every stop and start: a tick queued in an earlier period is dropped.
     unsigned period_ = 0;
+    unsigned started_ = 0;
 };
 
 } // namespace toolkit
