@@ -14,9 +14,19 @@ struct Clock {
     int now = 0, nextBall = 0, nextGame = 700;
 };
 
+// Where play stands, in words, for a route that went wrong.
+std::string Where()
+{
+    auto* f = ZELVIKForm;
+    return "ball at (" + std::to_string(f->Ball->Left) + ", " + std::to_string(f->Ball->Top) + "), score box \"" +
+        f->ScoreBox->Text() + "\", time box \"" + f->TimeBox->Text() + "\"" + (f->LoseLabel->Visible ? ", lost" : "") +
+        (f->WinLabel->Visible ? ", won" : "");
+}
+
 // A route is a list of "BUTTONS*N": press those buttons (U, D, L, R; "-" for
 // none), then let N ball steps pass, with the countdown ticking in between.
-void Play(const std::string& route)
+// Returns how it went: where play ended, if it ended before the route did.
+std::string Play(const std::string& route)
 {
     auto* f = ZELVIKForm;
     Clock clock;
@@ -34,15 +44,21 @@ void Play(const std::string& route)
             if (button)
                 button->Click();
         }
-        for (int n = std::stoi(token.substr(star + 1)); n > 0 && f->BallTimer->Enabled(); --n) {
-            while (clock.nextGame <= clock.nextBall && f->GameTimer->Enabled()) {
+        const int steps = std::stoi(token.substr(star + 1));
+        for (int n = 0; n < steps; ++n) {
+            if (!f->BallTimer->Enabled)
+                return "play ended before step " + std::to_string(n + 1) + " of \"" + token + "\" at " +
+                    std::to_string(clock.now) + " ms: " + Where();
+            while (clock.nextGame <= clock.nextBall && f->GameTimer->Enabled) {
                 f->GameTimer->Timer();
                 clock.nextGame += 700;
             }
+            clock.now = clock.nextBall;
             f->BallTimer->Timer();
-            clock.nextBall += static_cast<int>(f->BallTimer->Interval());
+            clock.nextBall += static_cast<int>(f->BallTimer->Interval);
         }
     }
+    return "the route ended at " + std::to_string(clock.now) + " ms: " + Where();
 }
 
 const char* OrthogonalRoute = "U*2 L*6 U*3 R*17 D*11 L*17 U*3 R*13";
@@ -63,12 +79,13 @@ private slots:
         for (int level = 1; level <= 6; ++level) {
             QCOMPARE(f->Level, level);
             QCOMPARE(f->LevelBox->Text(), " Level " + std::to_string(level));
-            Play(level <= 3 ? OrthogonalRoute : DiagonalRoute);
-            QVERIFY2(f->WinLabel->Visible(), qPrintable(QString("level %1 not won").arg(level)));
+            const std::string how = Play(level <= 3 ? OrthogonalRoute : DiagonalRoute);
+            QVERIFY2(f->WinLabel->Visible && !f->LoseLabel->Visible,
+                     qPrintable(QString("level %1 not won: %2").arg(level).arg(QString::fromStdString(how))));
             QCOMPARE(f->Score, level <= 3 ? 6 : 4);
             QCOMPARE(f->Color(), clRed);
             QCOMPARE(f->TimeBox->Text(), String());
-            QVERIFY(!f->Ball->Visible() && f->NextButton->Visible() && !f->LoseLabel->Visible());
+            QVERIFY(!f->Ball->Visible && f->NextButton->Visible);
             QCOMPARE(f->FasterLabel->Visible(), level != 3 && level != 6);
             QCOMPARE(f->TrickyLabel->Visible(), level == 3);
             QVERIFY(!f->BallTimer->Enabled() && !f->GameTimer->Enabled());
@@ -101,7 +118,7 @@ private slots:
         f->NextButton->Click();
         QCOMPARE(f->Level, 2);
         QCOMPARE(f->Mode, 'L');
-        QCOMPARE(f->BallTimer->Interval(), 400u);
+        QCOMPARE(f->BallTimer->Interval(), Levels[1].BallInterval);
         BallSteps(1);
         QCOMPARE(QPoint(f->Ball->Left, f->Ball->Top), QPoint(210, 151));
     }

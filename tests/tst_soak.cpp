@@ -37,11 +37,14 @@ struct Model {
 
     void StartLevel()
     {
-        static const unsigned speeds[] = {500, 400, 300};
-        static const char* times[] = {"60", "50", "40"};
+        // The model's own table, level by level.
+        static const struct {
+            unsigned interval;
+            const char* time;
+        } levels[6] = {{500, "60"}, {400, "50"}, {300, "40"}, {500, "60"}, {400, "50"}, {300, "40"}};
         if (level >= 1 && level <= 6) {
-            interval = speeds[(level - 1) % 3];
-            time = times[(level - 1) % 3];
+            interval = levels[level - 1].interval;
+            time = levels[level - 1].time;
             if (level >= 4)
                 mode = 'D';
         }

@@ -80,6 +80,14 @@ extern TZELVIKForm* ZELVIKForm;
 // the painted grid.
 constexpr std::int32_t GridUnit = 30;
 
+// Each level's ball step and time; StartLevel reads it.
+struct LevelSettings {
+    unsigned BallInterval;
+    const char* Time;
+};
+// Levels 1 to 6: three orthogonal, then three diagonal.
+extern const LevelSettings Levels[6];
+
 // Shared steps of the rules, acting on ZELVIKForm.
 void StartLevel();
 void PlaceDiagonalTargets();
