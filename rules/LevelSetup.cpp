@@ -2,16 +2,10 @@
 
 using namespace toolkit;
 
+// Within each set of three, each level is faster than the one before.
+const LevelSettings Levels[6] = {{500, "60"}, {400, "50"}, {300, "40"}, {500, "60"}, {400, "50"}, {300, "40"}};
+
 namespace {
-
-struct LevelSettings {
-    unsigned BallInterval;
-    const char* Time;
-};
-
-// Levels 1 to 6: three orthogonal, then three diagonal; within each set of
-// three, each level is faster than the one before.
-constexpr LevelSettings Levels[] = {{500, "60"}, {400, "50"}, {300, "40"}, {500, "60"}, {400, "50"}, {300, "40"}};
 
 // The corner markers where the orthogonal levels count them, and the first
 // inner marker back over its orthogonal target.

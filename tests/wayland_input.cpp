@@ -1,0 +1,214 @@
+// Input through a seat: weston's X11 backend on an Xvfb of its own, the game
+// with that Qt title bar (bradient, Qt's default, or adwaita, from Qt 6.8);
+// an XTest click on Start and the key P reach the game, and maximise pressed
+// in the title bar leaves the window as it is.
+//   wayland_input bradient|adwaita PATH-TO-ZELVIK [PICTURE-FOLDER]
+// Each run has a private 0700 runtime folder, private HOME and XDG folders
+// and a D-Bus session of its own.
+
+// Qt before Xlib, whose macros (Status, CursorShape) clash with Qt's names.
+#include <QCoreApplication>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QImage>
+
+#include "WaylandHarness.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace xharness;
+using namespace wayland;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Moves weston's pointer to (x, y) of its output. Weston's X11 backend takes
+// the X pointer's moves as relative, so it goes to the corner first.
+void PointerTo(Display* d, int x, int y)
+{
+    for (int i = 0; i < 30; ++i) {
+        XTestFakeRelativeMotionEvent(d, -100, -100, CurrentTime);
+        XFlush(d);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int moved = 0; moved < std::max(x, y);) {
+        const int step = std::min(50, std::max(x, y) - moved);
+        XTestFakeRelativeMotionEvent(d, moved < x ? std::min(step, x - moved) : 0,
+                                     moved < y ? std::min(step, y - moved) : 0, CurrentTime);
+        XFlush(d);
+        moved += step;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// Whether the game's last pointer event (an enter or a motion) has the
+// pointer at x, y of its surface: then a click there reaches what lies there.
+bool PointerAt(const std::string& trace, int x, int y)
+{
+    static const std::regex event(
+        R"(wl_pointer[@#]\d+\.(?:enter\(\d+, wl_surface[@#]\d+, |motion\(\d+, )(-?[\d.]+), (-?[\d.]+)\))");
+    double px = -1e9, py = -1e9;
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), event); it != std::sregex_iterator(); ++it) {
+        px = std::stod((*it)[1]);
+        py = std::stod((*it)[2]);
+    }
+    return std::abs(px - x) < 1 && std::abs(py - y) < 1;
+}
+
+int Input(const char* game, const std::string& decoration, const std::string& pictures)
+{
+    const std::string tag = decoration + ": ";
+    Session s = NewSession("x11");
+    Child xvfb, weston, zelvik;
+    Display* d = WestonOnXvfb(xvfb, weston, s, 1024, 768);
+    if (!d)
+        return Summary();
+    // Weston's output is the one top-level window on this X server.
+    Window output = 0;
+    WaitFor(
+        [&] {
+            const auto windows = OtherWindows(d, 0);
+            output = windows.empty() ? 0 : windows.front();
+            return output != 0;
+        },
+        10);
+    Check(output != 0, "weston's output window is on the X server");
+    const std::string protocol = s.home + "/protocol.log";
+    StartGameOnWayland(zelvik, game, s, protocol, decoration);
+    std::smatch view;
+    std::string graph;
+    WaitFor([&] { return !(view = GameView(graph = SceneGraph(s))).empty(); }, 20);
+    Check(!view.empty() && output, "weston shows the game's window");
+    if (view.empty() || !output)
+        return Summary();
+    const int left = std::stoi(view[5]), top = std::stoi(view[6]);
+    // The pointer moved to x, y of weston's output, and the game told it is
+    // there (its surface starts at the view's position), before a click.
+    const auto pointTo = [&](int x, int y) {
+        PointerTo(d, x, y);
+        const int surfaceX = x - std::stoi(view[1]), surfaceY = y - std::stoi(view[2]);
+        const bool told = WaitFor([&] { return PointerAt(Slurp(protocol), surfaceX, surfaceY); }, 5);
+        if (!told)
+            std::printf("NOTE: the game was not told of the pointer at %d, %d of its surface\n", surfaceX, surfaceY);
+        return told;
+    };
+
+    XSetInputFocus(d, output, RevertToParent, CurrentTime);
+    const unsigned long teal = 0x008080, yellow = 0xFFFF00, black = 0x000000;
+    Check(WaitFor([&] { return Pixel(d, output, left + 60, top + 100) == yellow; }, 10), "the instructions show");
+    // Start: the side panel's 28, 16 in the window, 85 x 29.
+    pointTo(left + 420 + 28 + 40, top + 16 + 14);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    Check(WaitFor(
+              [&] {
+                  return Pixel(d, output, left + 195, top + 165) == teal &&
+                      Pixel(d, output, left + 60, top + 100) != yellow;
+              },
+              5),
+          "a click on Start starts level 1");
+    Key(d, XK_p);
+    // A point inside a cell of the field (its lines are black in play too).
+    Check(WaitFor([&] { return Pixel(d, output, left + 15, top + 45) == black; }, 5),
+          "the key P reaches the game and pauses it");
+
+    // Qt's title bars offer maximise whatever the window allows. Asked for,
+    // the window stays as it is: same place, same size, a moment later.
+    const int frameLeft = std::stoi(view[1]), frameTop = std::stoi(view[2]), frameRight = std::stoi(view[3]);
+    const std::string before = Picture(s, pictures, "weston-" + decoration, tag);
+    // The default title bar draws maximise 18 x 18, 49 pixels from the
+    // frame's right edge and 6 from its top. The Adwaita-style one draws the
+    // buttons the desktop's settings portal names (GNOME's default: close
+    // only; none without a portal, as here) and maximises on a double click
+    // on the title bar.
+    bool onTitleBar = false;
+    if (decoration == "adwaita") {
+        onTitleBar = pointTo(frameLeft + 60, frameTop + 20);
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XFlush(d);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } else {
+        onTitleBar = pointTo(frameRight - 49 + 9, frameTop + 6 + 9);
+    }
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XFlush(d);
+    // On two busy cores weston 16 has at times stopped passing the X pointer
+    // on to the game for many seconds after the click and the key above: the
+    // title bar then never sees the click, which says nothing of the game.
+    // The checks that need the click are made when the game was told of the
+    // pointer.
+    if (onTitleBar) {
+        Check(WaitFor([&] { return Has(Slurp(protocol), R"(set_maximized\(\))"); }, 2),
+              tag + "the title bar asks for maximise");
+        // The game undoes it (unset_maximized); then the window stands where
+        // it stood, at its own size, in the compositor's scene graph.
+        const auto undone = [&] {
+            const std::string text = Slurp(protocol);
+            std::size_t asked = text.find(".set_maximized()");
+            return asked != std::string::npos && text.find(".unset_maximized()", asked) != std::string::npos;
+        };
+        Check(WaitFor(undone, 5), tag + "the game undoes the maximise");
+    } else {
+        std::printf("NOTE: %sweston passed no pointer move on to the game: maximise was not asked\n", tag.c_str());
+    }
+    std::string graphAfter;
+    std::smatch after;
+    const auto asBefore = [&] {
+        graphAfter = SceneGraph(s);
+        after = GameView(graphAfter);
+        return !after.empty() && std::stoi(after[1]) == frameLeft && std::stoi(after[2]) == frameTop &&
+            std::stoi(after[7]) - std::stoi(after[5]) == 561 && std::stoi(after[8]) - std::stoi(after[6]) == 361;
+    };
+    Check(WaitFor(asBefore, 5), tag + "maximise leaves the window as it is");
+    if (after.empty())
+        std::printf("%s\n", graphAfter.c_str());
+    else
+        std::printf("after maximise: at %s, %s, client area %d x %d\n", std::string(after[1]).c_str(),
+                    std::string(after[2]).c_str(), std::stoi(after[7]) - std::stoi(after[5]),
+                    std::stoi(after[8]) - std::stoi(after[6]));
+    PointerTo(d, left + 200, top + 200);
+    const std::string afterShot = Picture(s, pictures, "weston-" + decoration + "-after-maximise", tag);
+    // The title bar looks as it did: no "restore" button, no square corners.
+    const QImage was(QString::fromStdString(before)), is(QString::fromStdString(afterShot));
+    const QRect bar(frameLeft, frameTop, frameRight - frameLeft, top - frameTop);
+    Check(!was.isNull() && was.copy(bar) == is.copy(bar), tag + "the title bar looks as it did before maximise");
+
+    kill(zelvik.pid, SIGTERM);
+    const int status = zelvik.Wait(10);
+    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "SIGTERM ends the game with exit status 0");
+    weston.Stop();
+    XCloseDisplay(d);
+    xvfb.Stop();
+    return Summary();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return Main(argc, argv, 2, "bradient|adwaita PATH-TO-ZELVIK [PICTURE-FOLDER]",
+                {"weston", "weston-debug", "weston-screenshooter"},
+                [](char** a, int n) { return Input(a[1], a[0], n > 2 ? a[2] : ""); });
+}
