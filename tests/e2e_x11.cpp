@@ -1,7 +1,10 @@
 // The game as a player meets it: the real executable on its own Xvfb server,
-// driven only through the X server (XTest keys, window pixels read back with
-// XGetImage, window properties read from the server). Real time is used here,
-// always with generous bounds.
+// driven only through the X server (XTest keys and clicks, window pixels read
+// back with XGetImage, window properties read from the server), inside a
+// D-Bus session of its own with private HOME and XDG folders. The ball is
+// followed wherever it is seen, not looked for in given cells at given
+// times, so a slow machine makes the test slower, never wrong; every wait has
+// a bound far above the normal time.
 
 #include "XHarness.h"
 
@@ -15,19 +18,33 @@
 
 using namespace xharness;
 
-int main(int argc, char** argv)
+namespace {
+
+const unsigned long yellow = 0xFFFF00, teal = 0x008080, black = 0x000000;
+
+// The grid cell (column, row, from 0) whose middle shows the ball's colour;
+// -1, -1 when no cell does.
+std::pair<int, int> BallCell(Display* d, Window w)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: e2e_x11 PATH-TO-ZELVIK\n");
-        return 2;
-    }
+    const std::vector<unsigned long> field = Pixels(d, w, 0, 0, 420, 361);
+    if (field.empty())
+        return {-1, -1};
+    for (int row = 0; row * 30 + 15 < 361; ++row)
+        for (int column = 0; column < 14; ++column)
+            if (field[static_cast<std::size_t>((row * 30 + 15) * 420 + column * 30 + 15)] == teal)
+                return {column, row};
+    return {-1, -1};
+}
+
+int Run(const char* path)
+{
     Child xvfb, game;
     std::string name;
     Display* d = StartXvfb(xvfb, name);
     Check(d != nullptr, "Xvfb starts and answers");
     if (!d)
         return 1;
-    StartGame(game, argv[1], name);
+    StartGame(game, path, name);
     const Window w = WaitForWindow(d, "Hobrenne ~ Quenlar", 20);
     Check(w != 0, "a window titled exactly \"Hobrenne ~ Quenlar\" is mapped");
     if (!w)
@@ -48,20 +65,42 @@ int main(int argc, char** argv)
     Check(x == (1280 - 561) / 2 && y == (1024 - 361) / 2,
           "the window is centred on the screen (at " + std::to_string(x) + ", " + std::to_string(y) + ")");
 
-    const unsigned long yellow = 0xFFFF00, teal = 0x008080, black = 0x000000;
-    Check(WaitFor([&] { return Pixel(d, w, 60, 100) == yellow; }, 10), "the yellow instructions show at start");
+    Check(WaitFor([&] { return Pixel(d, w, 60, 100) == yellow; }, 30), "the yellow instructions show at start");
 
     // Once the server has made the focus change, the game reads its focus
     // event before the key that follows.
     XSetInputFocus(d, w, RevertToParent, CurrentTime);
     XSync(d, False);
     Key(d, XK_s);
-    Check(WaitFor([&] { return Pixel(d, w, 195, 165) == teal && Pixel(d, w, 60, 100) != yellow; }, 5),
-          "S starts level 1: the instructions go, the ball stands at its start");
-    Check(WaitFor([&] { return Pixel(d, w, 195, 195) == teal && Pixel(d, w, 195, 165) != teal; }, 5),
-          "the ball steps one cell down the grid");
-    Check(WaitFor([&] { return Pixel(d, w, 195, 285) == teal; }, 5), "and on, cell by cell");
-    Check(WaitFor([&] { return Pixel(d, w, 10, 200) == black; }, 10), "the window turns black when the ball leaves it");
+    Check(WaitFor([&] { return Pixel(d, w, 60, 100) != yellow && BallCell(d, w).first == 6; }, 30),
+          "S starts level 1: the instructions go, the ball is in its column");
+    // Followed down its column: each cell it is seen in lies lower than the
+    // last, until it has been seen in three.
+    std::vector<int> rows;
+    bool straight = true;
+    WaitFor(
+        [&] {
+            const auto [column, row] = BallCell(d, w);
+            if (column < 0)
+                return false;
+            straight = straight && column == 6 && (rows.empty() || row >= rows.back());
+            if (rows.empty() || row > rows.back())
+                rows.push_back(row);
+            return rows.size() >= 3 || !straight;
+        },
+        60);
+    Check(straight && rows.size() >= 3, "the ball steps down its column, seen in " + std::to_string(rows.size()) +
+                                            " cells, each lower than the last");
+
+    // A click on Pause: the field turns black and the ball stays where it is.
+    Click(d, w, 420 + 28 + 42, 84 + 14);
+    Check(WaitFor([&] { return Pixel(d, w, 10, 200) == black; }, 30), "a click on Pause turns the field black");
+    const auto pausedAt = BallCell(d, w);
+    Key(d, XK_p);
+    Check(WaitFor([&] { return Pixel(d, w, 10, 200) != black; }, 30), "P goes on with the game");
+    Check(pausedAt.first == 6 && pausedAt.second >= rows.back(), "the ball waited in its column while paused");
+    Check(WaitFor([&] { return Pixel(d, w, 10, 200) == black && BallCell(d, w).first < 0; }, 60),
+          "the window turns black when the ball leaves it");
 
     Atom type;
     int format;
@@ -74,9 +113,22 @@ int main(int argc, char** argv)
         XFree(icon);
 
     RequestClose(d, w);
-    const int status = game.Wait(10);
+    const int status = game.Wait(30);
     Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the close box ends the game with exit status 0");
     XCloseDisplay(d);
     xvfb.Stop();
     return Summary();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && std::string(argv[1]) == "--in-session")
+        return Run(argv[2]);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: e2e_x11 PATH-TO-ZELVIK\n");
+        return 2;
+    }
+    return InPrivateSession(argv[0], {argv[1]});
 }

@@ -2,7 +2,8 @@
 // fast as they go, mnemonics with the focus in an edit box among them; the
 // game must still answer at once afterwards, and close cleanly from its close
 // box in the middle of a game and in the middle of an error cascade.
-// Bounded in count and time: ZELVIK_STRESS_EVENTS sets the storm's size.
+// Bounded in count and time: ZELVIK_STRESS_EVENTS sets the storm's size. It
+// runs inside a D-Bus session of its own with private HOME and XDG folders.
 
 #include "XHarness.h"
 
@@ -112,12 +113,8 @@ void Storm(const std::string& display, Window w, int events, unsigned seed)
 
 } // namespace
 
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: stress_x11 PATH-TO-ZELVIK\n");
-        return 2;
-    }
     const int events = std::getenv("ZELVIK_STRESS_EVENTS") ? std::atoi(std::getenv("ZELVIK_STRESS_EVENTS")) : 5000;
     // A sanitizer build runs several times slower: there the latency is shown,
     // and bounded only by the two seconds the measurement waits.
@@ -215,4 +212,16 @@ int main(int argc, char** argv)
             std::printf("wait status %d, it said: %s\n", status, said.c_str());
     }
     return Summary();
+}
+
+int main(int argc, char** argv)
+{
+    // Inside a D-Bus session of its own, with private HOME and XDG folders.
+    if (argc >= 3 && std::string(argv[1]) == "--in-session")
+        return Run(argc - 1, argv + 1);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: stress_x11 PATH-TO-ZELVIK [--untimed]\n");
+        return 2;
+    }
+    return InPrivateSession(argv[0], std::vector<std::string>(argv + 1, argv + argc));
 }

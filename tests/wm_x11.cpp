@@ -1,15 +1,16 @@
 // The game under a real window manager, as a desktop user meets it: its own
-// Xvfb, the window manager named on the command line (openbox, xfwm4 or
-// mutter), all inside a private D-Bus session with private HOME and XDG
+// Xvfb, the window manager named on the command line (openbox, xfwm4,
+// mutter, KWin or i3), all inside a private D-Bus session with private HOME and XDG
 // folders, so nothing is written into the user's settings. Checked through
 // the X server only: the frame is centred, the client area and WM_CLASS are
 // right, the task bar lists the window with its icon, the window manager
 // offers no maximise or minimise, a click through the frame and a key reach
-// the game, and the window manager's close ends it with exit status 0.
+// the game, full screen and maximise asked through _NET_WM_STATE are undone,
+// and the window manager's close ends it with exit status 0.
 // Mutter from 49 on has no X11 mode (GNOME runs on Wayland only, and X11
 // programs are clients of its Xwayland): there the game is tested as such a
 // client, under mutter headless on Wayland, instead of on an Xvfb.
-//   wm_x11 openbox|xfwm4|mutter PATH-TO-ZELVIK PATH-TO-DESKTOP-ENTRY
+//   wm_x11 openbox|xfwm4|mutter|kwin|i3 PATH-TO-ZELVIK PATH-TO-DESKTOP-ENTRY
 
 #include "XHarness.h"
 
@@ -46,7 +47,7 @@ std::vector<std::string> WindowManager(const std::string& name, const std::strin
     if (name == "i3") {
         // A configuration of its own: without one, i3 starts its wizard.
         const std::string config = folder + "/i3.config";
-        std::ofstream(config) << "font pango:Liberation Sans 8\n";
+        std::ofstream(config) << "font pango:Liberation Sans 8\nbindsym Mod1+f fullscreen toggle\n";
         return {"i3", "-c", config};
     }
     return {"mutter", "--x11", "--replace", "--sm-disable", "--display=" + display};
@@ -372,11 +373,13 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
           "the frame does not move after mapping (first at " + std::to_string(first.x) + ", " +
               std::to_string(first.y) + ")");
 
-    // Full screen, asked as a pager or the window manager's own command
-    // would: the window comes back at once to its size and place. Where the
-    // window manager grants it, it tells the window its full-screen place
-    // (a ConfigureNotify of another size, or, for a window it cannot resize,
-    // another place), and the game undoes it.
+    // Full screen, then maximise, each asked as a pager or wmctrl asks it (a
+    // _NET_WM_STATE message to the root window): the window comes back at
+    // once to its size and place. Where the window manager grants full
+    // screen, it tells the window its full-screen place (a ConfigureNotify
+    // of another size, or, for a window it cannot resize, another place),
+    // and the game undoes it. Maximise is not offered for the fixed size, so
+    // a window manager may refuse it; either way the window stays as it was.
     XWindowAttributes before;
     XGetWindowAttributes(d, w, &before);
     int clientX = 0, clientY = 0;
@@ -384,47 +387,68 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
         Window child;
         XTranslateCoordinates(d, w, root, 0, 0, &clientX, &clientY, &child);
     }
-    XSelectInput(d, w, StructureNotifyMask);
-    const long fullscreen = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
-    SendClientMessage(d, root, w, "_NET_WM_STATE", {1, fullscreen, 0, 2},
-                      SubstructureNotifyMask | SubstructureRedirectMask);
-    if (!listsActions || Contains(actions, d, "_NET_WM_ACTION_FULLSCREEN")) {
-        std::string told;
-        const bool granted = WaitFor(
-            [&] {
-                XEvent e;
-                while (XCheckTypedWindowEvent(d, w, ConfigureNotify, &e)) {
-                    const XConfigureEvent& c = e.xconfigure;
-                    if (c.width != before.width || c.height != before.height ||
-                        (c.send_event && (c.x != clientX || c.y != clientY))) {
-                        told = std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
-                            std::to_string(c.x) + ", " + std::to_string(c.y);
-                        return true;
+    // With a key, the window manager's own key binding asks it instead.
+    const auto ask = [&](const std::string& what, const std::vector<const char*>& states, bool mustGrant,
+                         unsigned long key = 0) {
+        XSelectInput(d, w, StructureNotifyMask);
+        long atoms[2] = {};
+        for (std::size_t i = 0; i < states.size() && i < 2; ++i)
+            atoms[i] = static_cast<long>(XInternAtom(d, states[i], False));
+        if (key)
+            Key(d, key, true);
+        else
+            SendClientMessage(d, root, w, "_NET_WM_STATE", {1, atoms[0], atoms[1], 2},
+                              SubstructureNotifyMask | SubstructureRedirectMask);
+        if (mustGrant) {
+            std::string told;
+            const bool granted = WaitFor(
+                [&] {
+                    XEvent e;
+                    while (XCheckTypedWindowEvent(d, w, ConfigureNotify, &e)) {
+                        const XConfigureEvent& c = e.xconfigure;
+                        if (c.width != before.width || c.height != before.height ||
+                            (c.send_event && (c.x != clientX || c.y != clientY))) {
+                            told = std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
+                                std::to_string(c.x) + ", " + std::to_string(c.y);
+                            return true;
+                        }
                     }
-                }
-                return false;
-            },
-            5);
-        Check(granted, wm + " grants full screen: " + (told.empty() ? "no other place" : told));
-    }
-    XSelectInput(d, w, NoEventMask);
-    const auto restored = [&] {
-        XWindowAttributes now;
-        const Frame f = FrameOf(d, w);
-        return XGetWindowAttributes(d, w, &now) && now.width == 561 && now.height == 361 && f.x == frame.x &&
-            f.y == frame.y && !Contains(Property32(d, w, "_NET_WM_STATE"), d, "_NET_WM_STATE_FULLSCREEN");
+                    return false;
+                },
+                5);
+            Check(granted, wm + " grants " + what + ": " + (told.empty() ? "no other place" : told));
+        }
+        XSelectInput(d, w, NoEventMask);
+        const auto restored = [&] {
+            XWindowAttributes now;
+            const Frame f = FrameOf(d, w);
+            const auto state = Property32(d, w, "_NET_WM_STATE");
+            return XGetWindowAttributes(d, w, &now) && now.width == 561 && now.height == 361 && f.x == frame.x &&
+                f.y == frame.y && std::none_of(states.begin(), states.end(), [&](const char* name) {
+                       return Contains(state, d, name);
+                   });
+        };
+        const bool back = WaitFor(restored, 5);
+        const Frame after = FrameOf(d, w);
+        XWindowAttributes now {};
+        XGetWindowAttributes(d, w, &now);
+        Check(back,
+              "after a " + what + " request the window is back at 561 x 361 in its place (" +
+                  std::to_string(now.width) + " x " + std::to_string(now.height) + ", frame at " +
+                  std::to_string(after.x) + ", " + std::to_string(after.y) + ")");
+        Check(WaitFor([&] { return Pixels(d, w, 0, 0, 420, 361) == paused; }, 5),
+              "after " + what + " the window shows the paused field as before");
     };
-    const bool back = WaitFor(restored, 5);
-    const Frame after = FrameOf(d, w);
-    XWindowAttributes now {};
-    XGetWindowAttributes(d, w, &now);
-    Check(back,
-          "after a full-screen request the window is back at 561 x 361 in its place (" + std::to_string(now.width) +
-              " x " + std::to_string(now.height) + ", frame at " + std::to_string(after.x) + ", " +
-              std::to_string(after.y) + ")");
-
-    Check(WaitFor([&] { return Pixels(d, w, 0, 0, 420, 361) == paused; }, 5),
-          "after full screen the window shows the paused field as before");
+    ask("full screen", {"_NET_WM_STATE_FULLSCREEN"},
+        !listsActions || Contains(actions, d, "_NET_WM_ACTION_FULLSCREEN"));
+    ask("maximise", {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}, false);
+    // The keys the desktops bind to full screen: xfwm4's Alt+F11 (its
+    // default), i3's $mod+f (its default configuration's, here with Alt as
+    // $mod).
+    if (wm == "xfwm4")
+        ask("full screen through Alt+F11", {"_NET_WM_STATE_FULLSCREEN"}, true, XK_F11);
+    if (wm == "i3")
+        ask("full screen through $mod+f", {"_NET_WM_STATE_FULLSCREEN"}, true, XK_f);
 
     // A tiling window manager may give the window its own size and keep it:
     // i3 tiles a floating window when asked (its own "floating disable").
