@@ -22,13 +22,16 @@ package-deps:
 test-deps:
 	@bash scripts/install-deps --tests
 
-# the game alone: no test, benchmark or X test library is needed for it
+# the game alone: no test, benchmark or X test library is needed for it. The
+# tests a build folder has stay configured; ctest builds them again before
+# it runs any, so none runs an old program.
 game:
-	cmake -S . -B $(BUILD) -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target ZELVIK
 
+# both tiers of tests, each of their tools required
 build:
-	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON -DZELVIK_DESKTOP_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: game
