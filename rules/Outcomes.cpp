@@ -24,7 +24,7 @@ void TZELVIKForm::GameTimerTimer(TObject*)
     // Texts, not numbers, are compared: "10" and "00" still run; "0", "-3",
     // " 5" and "" have run out.
     if (CompareStr(t, "0") > 0)
-        TimeBox->Text = VariantToString(VariantToDouble(t) - 1);
+        TimeBox->Text = VariantToString(VariantSub(VariantToDouble(t), 1));
     else
         GameLost();
 }

@@ -89,8 +89,9 @@ int Run(const char* path)
             return rows.size() >= 3 || !straight;
         },
         60);
-    Check(straight && rows.size() >= 3, "the ball steps down its column, seen in " + std::to_string(rows.size()) +
-                                            " cells, each lower than the last");
+    Check(straight && rows.size() >= 3,
+          "the ball steps down its column, seen in " + std::to_string(rows.size()) +
+              " cells, each lower than the last");
 
     // A click on Pause: the field turns black and the ball stays where it is.
     Click(d, w, 420 + 28 + 42, 84 + 14);

@@ -51,6 +51,9 @@ private slots:
             row("decimal", de ? "7,5" : "7.5", de ? "6,5" : "6.5");
             row("other separator", de ? "7.5" : "7,5", "error");
             row("half", de ? "0,5" : "0.5", de ? "-0,5" : "-0.5");
+            // Written as the nearest double to the exact difference, which
+            // 32-bit x86's own arithmetic would miss by one in the last place.
+            row("tiny", de ? "6,945E-13" : "6.945E-13", de ? "-0,999999999999306" : "-0.999999999999306");
             row("exponent", "1e3", "999");
             row("large", "1e20", "1E+20");
             row("letters", "abc", "error");

@@ -132,7 +132,7 @@ struct Model {
     {
         if (CompareStr(time, "0") > 0) {
             try {
-                time = VariantToString(VariantToDouble(time) - 1);
+                time = VariantToString(VariantSub(VariantToDouble(time), 1));
             } catch (const EVariantTypeCastError&) {
                 return false;
             }

@@ -424,9 +424,8 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
             const Frame f = FrameOf(d, w);
             const auto state = Property32(d, w, "_NET_WM_STATE");
             return XGetWindowAttributes(d, w, &now) && now.width == 561 && now.height == 361 && f.x == frame.x &&
-                f.y == frame.y && std::none_of(states.begin(), states.end(), [&](const char* name) {
-                       return Contains(state, d, name);
-                   });
+                f.y == frame.y &&
+                std::none_of(states.begin(), states.end(), [&](const char* name) { return Contains(state, d, name); });
         };
         const bool back = WaitFor(restored, 5);
         const Frame after = FrameOf(d, w);

@@ -62,4 +62,16 @@ String VariantToString(double value)
     return negative ? "-" + out : out;
 }
 
+double VariantSub(double a, double b)
+{
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+    // A fused multiply-add rounds once. Through the volatile factor the
+    // compiler cannot fold it back into a subtraction.
+    volatile double one = 1.0;
+    return std::fma(a, one, -b);
+#else
+    return a - b;
+#endif
+}
+
 } // namespace toolkit

@@ -15,4 +15,10 @@ double VariantToDouble(const String& text);
 // Infinity and not-a-number have no such form: EVariantTypeCastError.
 String VariantToString(double value);
 
+// a - b, rounded once to the nearest double on every architecture. (The x87
+// unit of 32-bit x86 without SSE2, Debian's i386 baseline, would round it
+// twice, first to its own 64-bit precision: 6.945E-13 - 1 would then come out
+// one unit in the last place off.)
+double VariantSub(double a, double b);
+
 } // namespace toolkit

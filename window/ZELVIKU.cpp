@@ -185,7 +185,7 @@ TZELVIKForm::TZELVIKForm(TComponent* AOwner)
                                                       {R2Shape, "Second inner target"}};
     for (const auto& [shape, name] : shapes) {
         shape->AccessibleName = name;
-        shape->AccessibleDescription = [shape] { return CellOf(shape); };
+        shape->AccessibleDescription = [s = shape] { return CellOf(s); };
     }
     LevelBox->AccessibleName = "Level";
     InstructBox->AccessibleName = "Instructions";
