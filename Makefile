@@ -1,6 +1,7 @@
 # make run      builds and starts the game
 # make test     builds everything and runs the whole test suite
-# make unit     builds everything and runs the in-process suites (seconds)
+# make unit     builds and runs the in-process suites (seconds), with the
+#               desktop tier too where the folder has it
 # make package  builds the Debian package
 # make bench    runs the benchmarks
 # make screenshots  draws docs/*.png again from the game itself
@@ -40,7 +41,10 @@ run: game
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-unit: build
+# the in-process suites alone need nothing but Qt (its test module included)
+unit:
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
 
 # every benchmark, each figure beside its target (about three minutes)
