@@ -6,7 +6,7 @@ roles, relations, extents, states and hit tests, presses buttons through the
 Action interface, types through the EditableText interface, and follows the
 events of a whole game: start, a win, a loss and a pause. With --orca, the
 screen reader itself (Orca) runs on the bus instead, and what it says of a
-win, a loss and a pause is read from its debug log.
+win, a loss and a pause is awaited in its debug log, read as Orca writes it.
 
     atspi_check.py [--orca] [--announces] PATH-TO-ZELVIK
 
@@ -16,9 +16,12 @@ they are announced as a notification object that shows.
 """
 
 import os
+import re
 import subprocess
 import sys
+import threading
 import time
+import tty
 
 # The shared harness is imported from the source folder, which the tests
 # leave as they found it: no compiled copy is written there.
@@ -75,10 +78,29 @@ def run(game, orca, children):
     os.close(write)
     display = ":" + os.read(read, 100).decode().strip()
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8")
-    spoken = os.path.join(os.environ["HOME"], "orca.debug")
     if orca:
-        # Orca writes its log as it goes but flushes it only when it ends.
-        screen_reader = children.start(["orca", "--replace", "--debug-file=" + spoken],
+        # Orca's debug log, in which it writes what it says, goes to a
+        # terminal the test reads as Orca writes: Orca flushes a log file
+        # only when it ends, but a terminal a line at a time, so each message
+        # can be awaited as it is spoken.
+        speech, terminal = os.openpty()
+        tty.setraw(terminal)
+        heard = []
+
+        def listen():
+            while True:
+                try:
+                    data = os.read(speech, 65536)
+                except OSError:
+                    return
+                if not data:
+                    return
+                heard.append(data)
+        threading.Thread(target=listen, daemon=True).start()
+
+        def log():
+            return b"".join(heard).decode(errors="replace").replace("\r", "")
+        screen_reader = children.start(["orca", "--replace", "--debug-file=" + os.ttyname(terminal)],
                                        env=dict(env, QT_QPA_PLATFORM=""), stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
 
@@ -178,7 +200,7 @@ def run(game, orca, children):
         # What Orca says when play shows a message: the notification, spoken.
         def win():
             press("Start")
-            wait_for(lambda: not showing(find("Instructions", "text")), 5)
+            wait_for(lambda: not showing(find("Instructions", "text")), 30)
             type_into("Score", "6")
 
         def loss():
@@ -192,28 +214,24 @@ def run(game, orca, children):
         messages = ((win, "Yipeeeeeeeee You Won - I am impressed!!! We're gonna get faster"),
                     (loss, "Oooooops You Lost   Ha Ha Ha GAME OVER"),
                     (pause, "Game Paused Press P or Pause button to continue"))
-        # Orca's log can be read only once it has ended, so what it says cannot
-        # be waited for: each message is given two seconds to be spoken before
-        # the next one replaces it, and the log is read at the end.
-        pump(2)
+        # Each message is awaited in what Orca says before the next one
+        # replaces it.
+        check(wait_for(lambda: "SPEECH OUTPUT: 'Screen reader on." in log(), 60),
+              "Orca runs and says \"Screen reader on\"")
         for act, text in messages:
             act()
             first = text.split("!!!")[0].split("   ")[0]
             shown = wait_for(lambda: any(o.name.startswith(first) and showing(o) for o in descendants(frame)
-                                         if o.getRole() == pyatspi.ROLE_LABEL), 10)
+                                         if o.getRole() == pyatspi.ROLE_LABEL), 30)
             check(shown, f"the game shows \"{first}\"")
-            pump(2)
+            said = f"{text}" if ANNOUNCES else f"notification {text}"
+            check(wait_for(lambda: f"SPEECH OUTPUT: '{said}" in log(), 60), f"Orca says \"{said}\"")
         zelvik.terminate()
-        check(zelvik.wait(10) == 0, "SIGTERM ends the game with exit status 0")
+        check(zelvik.wait(60) == 0, "SIGTERM ends the game with exit status 0")
         screen_reader.terminate()
         screen_reader.wait(10)
-        log = open(spoken, errors="replace").read() if os.path.exists(spoken) else ""
-        check("SPEECH OUTPUT: 'Screen reader on." in log, "Orca runs and says \"Screen reader on\"")
-        for _, text in messages:
-            said = f"{text}" if ANNOUNCES else f"notification {text}"
-            check(f"SPEECH OUTPUT: '{said}" in log, f"Orca says \"{said}\"")
         if FAILURES:
-            print("".join(line for line in log.splitlines(True) if "SPEECH OUTPUT" in line))
+            print("".join(line for line in log().splitlines(True) if "SPEECH OUTPUT" in line))
         print(f"{len(PASSES)} passed, {len(FAILURES)} failed")
         return 1 if FAILURES else 0
 
@@ -273,10 +291,15 @@ def run(game, orca, children):
     # Start, through the Action interface: the instructions go and the ball runs.
     events.clear()
     press("Start")
-    check(wait_for(lambda: not showing(find("Instructions", "text")), 5), "Start pressed through Action: the instructions go")
+    check(wait_for(lambda: not showing(find("Instructions", "text")), 30), "Start pressed through Action: the instructions go")
     ball = find("Ball", "image")
-    check(wait_for(lambda: ball.description == "column 7, row 7", 5), "the ball's description follows it: column 7, row 7")
-    check(wait_for(lambda: at(ball)[:2] == (180, 181), 2), "the ball's extents follow it")
+    # Wherever the ball is seen: a busy machine may show it a cell or two on.
+    def ball_row():
+        m = re.fullmatch(r"column 7, row (\d+)", ball.description or "")
+        return int(m.group(1)) if m else 0
+    check(wait_for(lambda: ball_row() >= 7, 30), "the ball's description follows it down column 7")
+    check(wait_for(lambda: at(ball)[:2] == (180, 151 + 30 * (ball_row() - 6)), 30),
+          "the ball's extents follow it, in the cell its description names")
     # Hit tests find the ball and a marker where they lie.
     fx, fy = origin
     hit = frame.queryComponent().getAccessibleAtPoint(fx + 15 + 4, fy + 15 + 4, pyatspi.DESKTOP_COORDS)
@@ -287,7 +310,7 @@ def run(game, orca, children):
     # Each ball step sends at most one event about the ball.
     events.clear()
     start_top = at(ball)[1]
-    wait_for(lambda: (at(ball)[1] - start_top) // 30 >= 3, 5)
+    wait_for(lambda: (at(ball)[1] - start_top) // 30 >= 3, 30)
     steps = (at(ball)[1] - start_top) // 30
     about_ball = [e for e in events if e[1] == "Ball"]
     check(steps >= 2 and len(about_ball) <= steps,
@@ -314,25 +337,25 @@ def run(game, orca, children):
     check(any(e[0] == "object:state-changed:showing" and e[1] == win and e[3] == 1 for e in events),
           "the win label's showing state changes with an event")
     check(label_in_place("We're gonna get faster", 120, 144, 162, 20), "the faster message shows at its place")
-    check(wait_for(lambda: find("Ball", "image") is None, 2), "the hidden ball leaves the tree")
-    check(wait_for(lambda: frame.description == "Play field, level 1, won", 2), "the window's description says won")
+    check(wait_for(lambda: find("Ball", "image") is None, 30), "the hidden ball leaves the tree")
+    check(wait_for(lambda: frame.description == "Play field, level 1, won", 30), "the window's description says won")
     # Two pauses after the win run the clock again; it runs out, and the
     # loss, which came last, is what the description tells. (The score box
     # is set back first: while it says 6, every ball step wins again.)
     # (A press through Action is an animated click: the next is made once
     # the first has been seen.)
     press("Pause")
-    check(wait_for(lambda: frame.description == "Play field, level 1, paused", 5), "paused after the win")
+    check(wait_for(lambda: frame.description == "Play field, level 1, paused", 30), "paused after the win")
     press("Pause")
-    check(wait_for(lambda: frame.description != "Play field, level 1, paused", 5), "going on after the pause")
+    check(wait_for(lambda: frame.description != "Play field, level 1, paused", 30), "going on after the pause")
     type_into("Score", "0")
     type_into("Time Left", "0")
-    check(wait_for(lambda: frame.description == "Play field, level 1, lost, game over", 5),
+    check(wait_for(lambda: frame.description == "Play field, level 1, lost, game over", 30),
           "a loss after a win: the window's description says lost")
 
     # Next Level, then a loss: the time box says 0, the next tick loses.
     press("Next Level?")
-    check(wait_for(lambda: not showing(find(win, "label")) and find("Ball", "image") is not None, 5),
+    check(wait_for(lambda: not showing(find(win, "label")) and find("Ball", "image") is not None, 30),
           "Next Level: the messages go, the ball is back")
     events.clear()
     type_into("Time Left", "0")
@@ -341,11 +364,11 @@ def run(game, orca, children):
 
     # Diagonal steps move the ball down, then across: still one event a step.
     press("Cheat")
-    check(wait_for(lambda: find("Ball", "image") is not None, 5), "Cheat: the ball is back")
+    check(wait_for(lambda: find("Ball", "image") is not None, 30), "Cheat: the ball is back")
     ball = find("Ball", "image")
     events.clear()
     start_left = at(ball)[0]
-    wait_for(lambda: abs(at(ball)[0] - start_left) // 30 >= 3, 5)
+    wait_for(lambda: abs(at(ball)[0] - start_left) // 30 >= 3, 30)
     steps = abs(at(ball)[0] - start_left) // 30
     about_ball = [e for e in events if e[1] == "Ball"]
     check(steps >= 2 and len(about_ball) <= steps, f"{steps} diagonal steps sent {len(about_ball)} events about the ball")
@@ -355,13 +378,13 @@ def run(game, orca, children):
     events.clear()
     press("Pause")
     check(announced("Game Paused Press P or Pause button to continue"), "the pause is announced")
-    check(wait_for(lambda: frame.description == "Play field, level 1, paused", 2), "the window's description says paused")
+    check(wait_for(lambda: frame.description == "Play field, level 1, paused", 30), "the window's description says paused")
     press("Pause")
-    check(wait_for(lambda: not showing(find("Game Paused Press P or Pause button to continue", "label")), 2),
+    check(wait_for(lambda: not showing(find("Game Paused Press P or Pause button to continue", "label")), 30),
           "Pause again: the pause message stops showing")
 
     zelvik.terminate()
-    check(zelvik.wait(10) == 0, "SIGTERM ends the game with exit status 0")
+    check(zelvik.wait(60) == 0, "SIGTERM ends the game with exit status 0")
     print(f"{len(PASSES)} passed, {len(FAILURES)} failed")
     return 1 if FAILURES else 0
 

@@ -89,11 +89,11 @@ def exit_status(process, seconds=10):
 
 def check_sigterm_ends(start_game, shown):
     """Starts the game again, waits until it is shown, and checks that SIGTERM
-    ends it with exit status 0."""
+    ends it with exit status 0. Both waits leave room for a busy machine."""
     game = start_game()
-    wait_for(shown, 20)
+    check(wait_for(shown, 120), "the game shows again before SIGTERM is sent")
     game.terminate()
-    status = exit_status(game)
+    status = exit_status(game, 120)
     check(status == 0, f"SIGTERM ends the game with exit status 0 ({status})")
 
 

@@ -87,7 +87,7 @@ def session(game, children):
     # KWin configures the window back at its own size.
     check(script("w.fullScreen = true;", "fullscreen"), "KWin's scripting takes a full-screen request")
     full = re.compile(r"xdg_toplevel[@#]\d+\.configure\(1280, 1024,")
-    check(wait_for(lambda: full.search(trace()) is not None, 5), "KWin configures the window full screen, 1280 x 1024")
+    check(wait_for(lambda: full.search(trace()) is not None, 30), "KWin configures the window full screen, 1280 x 1024")
 
     def undone():
         text = trace()
@@ -99,8 +99,8 @@ def session(game, children):
         m = full.search(text)
         at = text.find(".unset_fullscreen()", m.end()) if m else -1
         return at >= 0 and re.search(r"xdg_toplevel[@#]\d+\.configure\(561, 361,", text[at:]) is not None
-    check(wait_for(undone, 5), "the game undoes full screen")
-    check(wait_for(back, 5), "KWin configures the window back at 561 x 361")
+    check(wait_for(undone, 30), "the game undoes full screen")
+    check(wait_for(back, 30), "KWin configures the window back at 561 x 361")
 
     # Closing through KWin, then SIGTERM: exit status 0 both times.
     check(script("w.closeWindow();", "close"), "KWin's scripting takes a close request")

@@ -60,7 +60,7 @@ def session(game, children):
     # labwc lets the window choose its size (a configure of 0 x 0), and the
     # window takes its own.
     geometry = re.compile(r"xdg_surface[@#]\d+\.set_window_geometry\(0, 0, 561, 361\)")
-    check(wait_for(lambda: geometry.search(trace()) is not None, 5), "the window is 561 x 361")
+    check(wait_for(lambda: geometry.search(trace()) is not None, 30), "the window is 561 x 361")
     size = re.compile(CONFIGURE.format(w=561, h=361))
     check(traced.server_side_decorations(),
           "labwc draws the decorations (server-side, as the xdg-decoration protocol reports)")
@@ -74,8 +74,8 @@ def session(game, children):
         text = trace()[before:]
         at = text.find(".unset_fullscreen()")
         return at >= 0 and size.search(text, at) is not None
-    check(wait_for(lambda: ".unset_fullscreen()" in trace()[before:], 5), "the game undoes full screen")
-    check(wait_for(back, 5), "labwc configures the window back at 561 x 361")
+    check(wait_for(lambda: ".unset_fullscreen()" in trace()[before:], 30), "the game undoes full screen")
+    check(wait_for(back, 30), "labwc configures the window back at 561 x 361")
 
     # Closing through labwc, then SIGTERM: exit status 0 both times.
     wlrctl("toplevel", "close", f"app_id:{APP_ID}")

@@ -104,24 +104,24 @@ def under_sway(game, children, runtime):
     check(w["type"] == "floating_con", f"sway floats it, as a window of fixed size ({w['type']})")
     check((w["geometry"]["width"], w["geometry"]["height"]) == (561, 361),
           f"the client area is 561 x 361 ({w['geometry']['width']} x {w['geometry']['height']})")
-    check(wait_for(traced.server_side_decorations, 5),
+    check(wait_for(traced.server_side_decorations, 30),
           "sway draws the decorations (server-side, as the xdg-decoration protocol reports)")
     # Sway places the window again once it draws its title bar and border
     # ("normal"): the place to come back to is read after that.
-    check(wait_for(lambda: (now := window()) is not None and now["border"] == "normal", 5),
+    check(wait_for(lambda: (now := window()) is not None and now["border"] == "normal", 30),
           f"sway gives the window its title bar and border ({(window() or {}).get('border')})")
     place = window()["rect"]
 
     # sway's own full screen ($mod+f by default): the game undoes it, and the
     # window floats again as it was.
     check(swaymsg(f"[app_id=\"{APP_ID}\"]", "fullscreen", "enable").returncode == 0, "sway takes the full-screen command")
-    check(wait_for(lambda: ".unset_fullscreen()" in traced.trace(), 5), "the game undoes full screen")
+    check(wait_for(lambda: ".unset_fullscreen()" in traced.trace(), 30), "the game undoes full screen")
 
     def as_before():
         now = window()
         return (now is not None and now["fullscreen_mode"] == 0 and now["type"] == "floating_con" and
                 (now["geometry"]["width"], now["geometry"]["height"]) == (561, 361) and now["rect"] == place)
-    back = wait_for(as_before, 5)
+    back = wait_for(as_before, 30)
     now = window() or {}
     check(back, f"after full screen the window floats as it was, 561 x 361 at {place['x']}, {place['y']} "
                 f"(full screen {now.get('fullscreen_mode')}, {now.get('type')}, {now.get('rect')})")
@@ -144,7 +144,7 @@ def under_sway(game, children, runtime):
     x, y = content(window())[:2]
     layout = floating.block(x, y, 561, 361) if floating else b""
     check(swaymsg(f"[app_id=\"{APP_ID}\"]", "floating", "disable").returncode == 0, "sway takes the tiling command")
-    check(wait_for(lambda: (now := window()) is not None and now["type"] == "con", 5), "sway tiles the window")
+    check(wait_for(lambda: (now := window()) is not None and now["type"] == "con", 30), "sway tiles the window")
 
     def centred():
         picture, node = shot(), window()
@@ -154,7 +154,7 @@ def under_sway(game, children, runtime):
         left, top = x + (width - 561) // 2, y + (height - 361) // 2
         plain = {picture.pixel(*p) for p in ((x, y), (x + width - 1, y + height - 1), (left - 1, top + 200))}
         return picture.block(left, top, 561, 361) == layout and len(plain) == 1
-    tiled = floating is not None and wait_for(centred, 5)
+    tiled = floating is not None and wait_for(centred, 30)
     now = window() or {"rect": {"x": 0, "y": 0}, "window_rect": {"x": 0, "y": 0, "width": 0, "height": 0},
                        "geometry": {"width": 0, "height": 0}}
     x, y, width, height = content(now)

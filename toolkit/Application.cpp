@@ -61,6 +61,7 @@ protected:
 // SIGTERM and SIGINT end the program as closing its window does: the handler
 // only writes a byte, which the event loop reads and answers by quitting.
 int signalPipe[2] = {-1, -1};
+bool endAsked = false;
 
 void OnSignal(int)
 {
@@ -79,6 +80,9 @@ std::unique_ptr<QObject> WatchSignals()
     QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
         char byte;
         while (read(signalPipe[0], &byte, 1) == 1) { }
+        // Qt may read the pipe while it sets the window up, before the event
+        // loop runs; a quit then would be lost, as the loop starts afresh.
+        endAsked = true;
         QCoreApplication::quit();
     });
     struct sigaction action { };
@@ -177,6 +181,8 @@ int TApplication::Run()
     if (!mainForm_)
         return 0;
     mainForm_->Show();
+    if (endAsked)
+        return 0;
     return QApplication::exec();
 }
 
