@@ -3,6 +3,7 @@
 # make unit     builds and runs the in-process suites (seconds), with the
 #               desktop tier too where the folder has it
 # make package  builds the Debian package
+# make load-test  runs the whole suite three times beside a load (stress-ng)
 # make bench    runs the benchmarks
 # make screenshots  draws docs/*.png again from the game itself
 # make only builds, tests and runs: it installs nothing. scripts/run and
@@ -12,7 +13,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps package-deps test-deps game build run test unit package bench screenshots clean
+.PHONY: deps package-deps test-deps game build run test unit load-test package bench screenshots clean
 
 deps:
 	@bash scripts/install-deps
@@ -47,6 +48,11 @@ unit:
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
 
+# the whole suite three times in a row beside a load on every core, the disk
+# and the memory (scripts/load-test)
+load-test: build
+	bash scripts/load-test 3 "$(MAKE) test BUILD=$(BUILD) CMAKE_FLAGS='$(CMAKE_FLAGS)'"
+
 # every benchmark, each figure beside its target (about three minutes)
 bench: build
 	bash scripts/bench $(BUILD)
@@ -56,6 +62,7 @@ screenshots: build
 
 # a Debian package in $(BUILD)/, for apt-get install ./$(BUILD)/zelvik_*.deb
 package: game
+	cmake --build $(BUILD) -j $(JOBS) --target docs
 	cd $(BUILD) && cpack -G DEB
 
 clean:
