@@ -390,6 +390,10 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
     // With a key, the window manager's own key binding asks it instead.
     const auto ask = [&](const std::string& what, const std::vector<const char*>& states, bool mustGrant,
                          unsigned long key = 0) {
+        // A person's requests, a second or more apart: the game keeps a
+        // state given back twice within a second of its undo, as from a
+        // compositor that insists on it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
         XSelectInput(d, w, StructureNotifyMask);
         long atoms[2] = {};
         for (std::size_t i = 0; i < states.size() && i < 2; ++i)
