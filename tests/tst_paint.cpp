@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <cmath>
+
 using namespace toolkit;
 
 namespace {
@@ -65,6 +67,57 @@ private slots:
         ZELVIKForm->RestartButtonClick(nullptr);
     }
     void cleanup() { EndGame(); }
+
+    // The grid at any scale, fractional ones included: only the grid's black
+    // and the window's colour, every line the scale's whole part thick (at
+    // least one device pixel), and the cells within one device pixel of each
+    // other. The window must have the scale the run asked for
+    // (QT_SCALE_FACTOR), whatever it would take by itself.
+    void gridOnDevicePixels()
+    {
+        auto* f = ZELVIKForm;
+        const double asked =
+            qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
+        // (Qt keeps the factor in single precision: 1.33 comes back 1.329987.)
+        QVERIFY2(std::abs(f->Widget()->devicePixelRatioF() - asked) < 1e-4,
+                 qPrintable(QString("scale %1, asked %2").arg(f->Widget()->devicePixelRatioF()).arg(asked)));
+        for (TControl* c :
+             std::initializer_list<TControl*> {f->Ball, f->TLShape, f->BLShape, f->R1Shape, f->R2Shape, f->MainPanel})
+            c->Visible = false;
+        const QImage image = Grab().convertToFormat(QImage::Format_RGB32);
+        const QRgb face = Face();
+        int blended = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                blended += image.pixel(x, y) != face && image.pixel(x, y) != Black;
+        QCOMPARE(blended, 0);
+        const int thick = std::max(1, static_cast<int>(asked));
+        const int middle = qRound(15 * asked); // of the first cells, in device pixels
+        for (const bool across : {true, false}) {
+            // The lines met along a row (across) or a column: start and thickness.
+            std::vector<std::pair<int, int>> lines;
+            const int n = across ? image.width() : image.height();
+            for (int i = 0; i < n; ++i) {
+                if ((across ? image.pixel(i, middle) : image.pixel(middle, i)) != Black)
+                    continue;
+                if (!lines.empty() && lines.back().first + lines.back().second == i)
+                    ++lines.back().second;
+                else
+                    lines.push_back({i, 1});
+            }
+            QCOMPARE(int(lines.size()), across ? 19 : 13);
+            int smallest = n, largest = 0;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                QCOMPARE(lines[i].second, thick);
+                if (i > 0) {
+                    smallest = std::min(smallest, lines[i].first - lines[i - 1].first);
+                    largest = std::max(largest, lines[i].first - lines[i - 1].first);
+                }
+            }
+            QVERIFY2(largest - smallest <= 1,
+                     qPrintable(QString("cells from %1 to %2 device pixels").arg(smallest).arg(largest)));
+        }
+    }
 
     void size()
     {

@@ -15,7 +15,8 @@ void TCanvas::MoveTo(int X, int Y)
 void TCanvas::LineTo(int X, int Y)
 {
     // Pixels from the pen position up to, but not including, (X, Y). Straight
-    // lines fill whole logical pixels, so they stay sharp at any device scale.
+    // lines are rules on the device's pixels, so they stay sharp and alike at
+    // any device scale.
     const int dx = X - penX_, dy = Y - penY_;
     if (Outside(std::min(penX_, X) - 1, std::min(penY_, Y) - 1, std::max(penX_, X) + 1, std::max(penY_, Y) + 1)) {
         penX_ = X;
@@ -25,9 +26,9 @@ void TCanvas::LineTo(int X, int Y)
     const QColor color = ToQColor(clBlack);
     if (dx == 0 || dy == 0) {
         if (dy != 0)
-            painter_->fillRect(penX_, dy > 0 ? penY_ : Y + 1, 1, std::abs(dy), color);
+            FillRule(*painter_, penX_, dy > 0 ? penY_ : Y + 1, 1, std::abs(dy), color);
         else if (dx != 0)
-            painter_->fillRect(dx > 0 ? penX_ : X + 1, penY_, std::abs(dx), 1, color);
+            FillRule(*painter_, dx > 0 ? penX_ : X + 1, penY_, std::abs(dx), 1, color);
     } else {
         const int steps = std::max(std::abs(dx), std::abs(dy));
         const double back = (steps - 1.0) / steps;

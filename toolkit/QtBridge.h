@@ -7,6 +7,7 @@
 #include "Graphics.h"
 
 #include <QColor>
+#include <QPainter>
 #include <QString>
 #include <QWidget>
 
@@ -17,6 +18,14 @@ class TWinControl;
 QColor ToQColor(TColor color);
 QString ToQString(const String& s);
 String FromQString(const QString& s);
+
+// Fills a rule one logical pixel thick (w or h is 1) from (x, y), on the
+// device's own pixels: at a whole scale the logical pixels are whole device
+// pixels already; at a fractional one (1.75: a cell is 52.5 device pixels)
+// the rule's ends and place are rounded to the device grid and every rule is
+// the scale's whole part thick, at least 1, with no colour blended in, so all
+// rules look alike and cells differ by one device pixel at most.
+void FillRule(QPainter& painter, int x, int y, int w, int h, const QColor& color);
 
 // Lets a Qt widget find the control it stands for.
 struct ControlLink {
