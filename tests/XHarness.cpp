@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -179,19 +180,31 @@ static int IgnoreXErrors(Display*, XErrorEvent*)
     return 0;
 }
 
-Display* StartXvfb(Child& xvfb, std::string& name)
+namespace {
+
+// Starts an X server that picks its own display and writes its number to the
+// descriptor after -displayfd; opens that display. Null on failure.
+Display* StartServer(Child& server, std::string& name, std::vector<std::string> argv, const char* log = nullptr)
 {
     XSetErrorHandler(IgnoreXErrors);
     int fds[2];
     if (pipe(fds) != 0)
         return nullptr;
-    xvfb.pid = fork();
-    if (xvfb.pid == 0) {
+    server.pid = fork();
+    if (server.pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
-               static_cast<char*>(nullptr));
+        if (log) {
+            const int out = open(log, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            dup2(out, 2);
+        }
+        argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(fds[1])});
+        std::vector<char*> args;
+        for (auto& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
         _exit(127);
     }
     close(fds[1]);
@@ -205,6 +218,57 @@ Display* StartXvfb(Child& xvfb, std::string& name)
         return nullptr;
     name = ":" + number;
     return XOpenDisplay(name.c_str());
+}
+
+} // namespace
+
+Display* StartXvfb(Child& xvfb, std::string& name)
+{
+    return StartServer(xvfb, name, {"Xvfb", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
+}
+
+Display* StartTwoMonitors(Child& xorg, std::string& name)
+{
+    if (!OnPath("Xorg") || !OnPath("xrandr")) {
+        Check(false, "Xorg and xrandr are installed (scripts/install-deps installs them)");
+        return nullptr;
+    }
+    // Xorg takes a configuration file named on its command line only from
+    // root; the suite runs as root in CI (a user may run it with sudo).
+    if (geteuid() != 0) {
+        Check(false, "the two-monitor tests run as root: Xorg takes a configuration of the test's own only from root");
+        return nullptr;
+    }
+    const std::string folder = PrivateFolder("zelvik-xorg");
+    std::FILE* conf = std::fopen((folder + "/xorg.conf").c_str(), "w");
+    if (!conf)
+        return nullptr;
+    // Two monitors side by side from the start, each an output with a CRTC
+    // of its own, as real monitors are; the left one primary.
+    std::fputs("Section \"Device\"\n Identifier \"dummy\"\n Driver \"dummy\"\n VideoRam 256000\n"
+               " Option \"Monitor-DUMMY0\" \"left\"\n Option \"Monitor-DUMMY1\" \"right\"\nEndSection\n",
+               conf);
+    for (const char* monitor : {"left", "right"})
+        std::fprintf(conf,
+                     "Section \"Monitor\"\n Identifier \"%s\"\n HorizSync 5.0 - 1000.0\n VertRefresh 5.0 - 200.0\n"
+                     " Modeline \"1280x1024\" 109.00 1280 1368 1496 1712 1024 1027 1034 1063 -hsync +vsync\n"
+                     " Option \"PreferredMode\" \"1280x1024\"\n Option \"Enable\" \"true\"\n%s\nEndSection\n",
+                     monitor,
+                     std::strcmp(monitor, "left") == 0 ? " Option \"Primary\" \"true\"\n Option \"Position\" \"0 0\""
+                                                       : " Option \"Position\" \"1280 0\"");
+    std::fputs("Section \"Screen\"\n Identifier \"screen\"\n Device \"dummy\"\n Monitor \"left\"\n DefaultDepth 24\n"
+               " SubSection \"Display\"\n  Depth 24\n  Virtual 2560 1024\n EndSubSection\nEndSection\n",
+               conf);
+    std::fclose(conf);
+    const std::string log = folder + "/xorg.log";
+    Display* d = StartServer(xorg, name,
+                             {"Xorg", "-config", folder + "/xorg.conf", "-noreset", "-nolisten", "tcp", "-logfile", log,
+                              "-novtswitch", "-sharevts"},
+                             (folder + "/xorg.out").c_str());
+    Check(d != nullptr, "Xorg starts with the dummy video driver and answers");
+    if (!d)
+        return nullptr;
+    return d;
 }
 
 void StartGame(Child& game, const char* path, const std::string& display, const char* errors)

@@ -45,6 +45,10 @@ std::string PropertyText(Display* d, Window w, const char* name);
 
 // Starts Xvfb on a free display (1280 x 1024) and opens it; null on failure.
 Display* StartXvfb(Child& xvfb, std::string& name);
+// Starts Xorg with its dummy video driver on a free display, with two
+// monitors of 1280 x 1024 side by side (two RandR outputs, the left one
+// primary), and opens it; null on failure.
+Display* StartTwoMonitors(Child& xorg, std::string& name);
 // Starts the game on that display, with a private runtime folder; its
 // standard error goes to errors when that is given.
 void StartGame(Child& game, const char* path, const std::string& display, const char* errors = nullptr);

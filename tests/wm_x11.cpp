@@ -15,9 +15,11 @@
 #include "XHarness.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -193,6 +195,145 @@ void StopBusService(const char* name)
     WaitFor([&] { return kill(static_cast<pid_t>(pid), 0) != 0; }, 5);
 }
 
+// The frame once the window manager has placed the window. KWin maps its
+// frame in the corner and places it a few milliseconds later; it
+// composites, and shows the window only once placed. There the frame is the
+// one it has when it answers a request made after the window mapped ("keep
+// above", answered in order).
+Frame SettledFrame(Display* d, Window w, const std::string& wm)
+{
+    Frame f;
+    WaitFor([&] { return (f = FrameOf(d, w)).known; }, 30);
+    if (wm == "kwin") {
+        SendClientMessage(d, DefaultRootWindow(d), w, "_NET_WM_STATE",
+                          {1, static_cast<long>(XInternAtom(d, "_NET_WM_STATE_ABOVE", False)), 0, 2},
+                          SubstructureNotifyMask | SubstructureRedirectMask);
+        WaitFor([&] { return Contains(Property32(d, w, "_NET_WM_STATE"), d, "_NET_WM_STATE_ABOVE"); }, 30);
+        f = FrameOf(d, w);
+    }
+    return f;
+}
+
+// Two monitors side by side, the left one primary: with the pointer on
+// each, the game opens centred on that one, frame and all, within a pixel
+// (i3 puts its frame's corner where the client area asks to be: there the
+// title bar's height and border are allowed for), and never across the
+// seam. With no window manager, the right-hand monitor is then taken away
+// with the game on it: the game comes back whole on the other.
+// The monitors as the server has them now, left to right (a window manager
+// may set its own modes: mutter gives each output its preferred one).
+std::vector<Frame> MonitorsOf(const std::string& display)
+{
+    std::vector<Frame> found;
+    FILE* list = popen(("DISPLAY=" + display + " xrandr --listmonitors").c_str(), "r");
+    if (!list)
+        return found;
+    char line[512];
+    while (std::fgets(line, sizeof line, list)) {
+        Frame m;
+        const char* at = std::strchr(line, '/');
+        if (at && std::sscanf(at, "/%*dx%d/%*d+%d+%d", &m.height, &m.x, &m.y) == 3) {
+            // The width stands before the first slash.
+            const char* start = at;
+            while (start > line && std::isdigit(static_cast<unsigned char>(start[-1])))
+                --start;
+            m.width = std::atoi(start);
+            m.known = true;
+            found.push_back(m);
+        }
+    }
+    pclose(list);
+    std::sort(found.begin(), found.end(), [](const Frame& a, const Frame& b) { return a.x < b.x; });
+    return found;
+}
+
+int Monitors(Display* d, const std::string& display, const std::string& wm, const char* game)
+{
+    const Window root = DefaultRootWindow(d);
+    const std::vector<Frame> monitors = MonitorsOf(display);
+    Check(monitors.size() == 2, "the server has two monitors (" + std::to_string(monitors.size()) + ")");
+    if (monitors.size() != 2)
+        return Summary();
+    for (const int monitor : {1, 0}) {
+        const std::string which = monitor ? "right-hand" : "left-hand";
+        const Frame& m = monitors[static_cast<std::size_t>(monitor)];
+        const int cx = m.x + m.width / 2, cy = m.y + m.height / 2;
+        XTestFakeMotionEvent(d, -1, cx, cy, CurrentTime);
+        XSync(d, False);
+        Check(WaitFor(
+                  [&] {
+                      Window r, c;
+                      int x = 0, y = 0, wx, wy;
+                      unsigned mask;
+                      return XQueryPointer(d, root, &r, &c, &x, &y, &wx, &wy, &mask) && x == cx && y == cy;
+                  },
+                  30),
+              "the pointer is on the " + which + " monitor");
+        Child zelvik;
+        StartGame(zelvik, game, display);
+        const Window w = WaitForWindow(d, Title, 60, zelvik.pid);
+        Check(w != 0, "the game's window is mapped (pointer on the " + which + " monitor)");
+        if (!w)
+            return Summary();
+        Frame f;
+        if (wm == "none") {
+            WaitFor(
+                [&] {
+                    XWindowAttributes a;
+                    int x = 0, y = 0;
+                    Window child;
+                    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable ||
+                        !XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child))
+                        return false;
+                    f = {x, y, a.width, a.height, true};
+                    return true;
+                },
+                30);
+        } else {
+            f = SettledFrame(d, w, wm);
+        }
+        const double dx = f.x + f.width / 2.0 - (m.x + m.width / 2.0),
+                     dy = f.y + f.height / 2.0 - (m.y + m.height / 2.0);
+        const bool centred =
+            wm == "i3" ? std::abs(dx) <= 2 && std::abs(dy) <= 10 : std::abs(dx) <= 1 && std::abs(dy) <= 1;
+        Check(f.known && centred,
+              "pointer on the " + which + " monitor: the frame " + std::to_string(f.width) + " x " +
+                  std::to_string(f.height) + " at " + std::to_string(f.x) + ", " + std::to_string(f.y) +
+                  " is centred on it (off by " + std::to_string(dx) + ", " + std::to_string(dy) + ")");
+        Check(f.x >= m.x && f.x + f.width <= m.x + m.width && f.y >= m.y && f.y + f.height <= m.y + m.height,
+              "pointer on the " + which + " monitor: the frame lies wholly on it, not across the seam");
+        if (monitor == 1 && wm == "none") {
+            // The right-hand monitor switched off and the screen shrunk to
+            // the left one, as a monitor unplugged leaves it.
+            Check(std::system(("DISPLAY=" + display + " xrandr --output DUMMY1 --off --fb 1280x1024").c_str()) == 0,
+                  "the right-hand monitor is taken away (xrandr)");
+            Frame now;
+            const bool back = WaitFor(
+                [&] {
+                    XWindowAttributes a;
+                    int x = 0, y = 0;
+                    Window child;
+                    if (!XGetWindowAttributes(d, w, &a) || !XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child))
+                        return false;
+                    now = {x, y, a.width, a.height, true};
+                    return x >= 0 && y >= 0 && x + a.width <= 1280 && y + a.height <= 1024;
+                },
+                60);
+            Check(back,
+                  "the monitor taken away: the game comes back whole on the other, at " + std::to_string(now.x) + ", " +
+                      std::to_string(now.y));
+            Check(back && std::abs(now.x + now.width / 2.0 - 640) <= 1 && std::abs(now.y + now.height / 2.0 - 512) <= 1,
+                  "and is centred there");
+        }
+        RequestClose(d, w);
+        const int status = zelvik.Wait(60);
+        Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the game closes with exit status 0");
+        if (monitor == 1 && wm == "none")
+            break;
+    }
+    return Summary();
+}
+
 void CloseThroughWindowManager(Display* d, Window w)
 {
     // Source 2: a pager or task bar asks.
@@ -200,13 +341,18 @@ void CloseThroughWindowManager(Display* d, Window w)
                       SubstructureNotifyMask | SubstructureRedirectMask);
 }
 
-int InSession(const std::string& wm, const char* game, const char* desktopEntry)
+int InSession(const std::string& wm, const char* game, const char* desktopEntry, bool monitors)
 {
     Child xvfb, manager, session, zelvik;
     std::string display;
     const std::string log = PrivateFolder("zelvik-wm-log") + "/wm.log";
     Display* d = nullptr;
     const bool onXwayland = wm == "mutter" && !MutterHasX11Mode();
+    if (monitors && onXwayland) {
+        std::printf("NOTE: this mutter has no X11 mode; GNOME places X11 windows through its Xwayland, which "
+                    "has no monitors of the test's own\n");
+        return Summary();
+    }
     if (onXwayland) {
         std::printf("NOTE: this mutter has no X11 mode: the game runs as a client of its Xwayland\n");
         d = StartMutterXwayland(manager, session, display, log);
@@ -216,10 +362,12 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
             return Summary();
         }
     } else {
-        d = StartXvfb(xvfb, display);
-        Check(d != nullptr, "Xvfb starts and answers");
+        d = monitors ? StartTwoMonitors(xvfb, display) : StartXvfb(xvfb, display);
+        Check(d != nullptr, monitors ? "the two-monitor X server starts" : "Xvfb starts and answers");
         if (!d)
             return 1;
+        if (wm == "none")
+            return Monitors(d, display, wm, game);
         // Services the session bus starts for the window manager (KWin's
         // global shortcuts, xfwm4's settings) need the display too.
         const std::string activation = "gdbus call --session --dest org.freedesktop.DBus --object-path "
@@ -243,25 +391,15 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
     // Some window managers set the check window before they finish starting:
     // one is ready once it manages a window of its own.
     Check(ManagesWindows(d), wm + " manages a window (WM_STATE set on it)");
+    if (monitors)
+        return Monitors(d, display, wm, game);
 
     StartGame(zelvik, game, display);
     const Window w = WaitForWindow(d, Title, 20, zelvik.pid);
     Check(w != 0, "the game's window is mapped");
     if (!w)
         return Summary();
-    Frame first;
-    WaitFor([&] { return (first = FrameOf(d, w)).known; }, 5);
-    // KWin maps its frame in the corner and places it a few milliseconds
-    // later; it composites, and shows the window only once placed. There the
-    // first frame is the one it has when it answers a request made after
-    // the window mapped ("keep above", answered in order).
-    if (wm == "kwin") {
-        SendClientMessage(d, root, w, "_NET_WM_STATE",
-                          {1, static_cast<long>(XInternAtom(d, "_NET_WM_STATE_ABOVE", False)), 0, 2},
-                          SubstructureNotifyMask | SubstructureRedirectMask);
-        WaitFor([&] { return Contains(Property32(d, w, "_NET_WM_STATE"), d, "_NET_WM_STATE_ABOVE"); }, 5);
-        first = FrameOf(d, w);
-    }
+    const Frame first = SettledFrame(d, w, wm);
 
     XWindowAttributes a;
     XGetWindowAttributes(d, w, &a);
@@ -525,13 +663,21 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry)
 
 int main(int argc, char** argv)
 {
+    const bool monitors = std::strcmp(argv[argc - 1], "--monitors") == 0;
+    if (monitors)
+        --argc;
     if (argc == 5 && std::strcmp(argv[1], "--in-session") == 0)
-        return InSession(argv[2], argv[3], argv[4]);
+        return InSession(argv[2], argv[3], argv[4], monitors);
     if (argc != 4) {
-        std::fprintf(stderr, "usage: wm_x11 openbox|xfwm4|mutter PATH-TO-ZELVIK PATH-TO-DESKTOP-ENTRY\n");
+        std::fprintf(stderr,
+                     "usage: wm_x11 openbox|xfwm4|mutter|kwin|i3 PATH-TO-ZELVIK PATH-TO-DESKTOP-ENTRY\n"
+                     "       wm_x11 none|xfwm4|mutter|kwin|i3 PATH-TO-ZELVIK PATH-TO-DESKTOP-ENTRY --monitors\n");
         return 2;
     }
     // A session bus of its own, and settings folders of its own: whatever the
     // window manager or the game would store goes there and goes away.
-    return InPrivateSession(argv[0], {argv[1], argv[2], argv[3]});
+    std::vector<std::string> args = {argv[1], argv[2], argv[3]};
+    if (monitors)
+        args.push_back("--monitors");
+    return InPrivateSession(argv[0], args);
 }

@@ -8,11 +8,13 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -133,13 +135,17 @@ void TForm::CentreLayout()
 
 void TForm::Show()
 {
-    // Centred on the screen, frame and all: the window manager is asked for
-    // the frame before the window maps, so it opens in its place at once.
-    // The client area is placed inside that frame. Where the window manager
-    // cannot say, the client area is centred and the window manager keeps
-    // its centre as it adds the frame.
+    // Centred on the monitor the player works on, the one with the pointer
+    // (where xfwm4, mutter, KWin and i3 put a new window too), frame and
+    // all: the window manager is asked for the frame before the window maps,
+    // so it opens in its place at once. The client area is placed inside
+    // that frame. Where the window manager cannot say, the client area is
+    // centred and the window manager keeps its centre as it adds the frame.
     QMargins frame;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
         const QRect area = screen->geometry();
         frame = ExpectedFrame(widget_);
         const int outerWidth = width_ + frame.left() + frame.right();
@@ -157,6 +163,22 @@ void TForm::Show()
         ShowKeepingCentre(widget_);
     else
         widget_->show();
+    // A monitor taken away with the window on it: where the window is then
+    // on no monitor at all, out of the player's reach, it is centred again
+    // on the one it is given. One the window manager has already brought
+    // back stays where it is. (On Wayland the compositor places windows.)
+    if (QWindow* window = widget_->windowHandle())
+        QObject::connect(window, &QWindow::screenChanged, widget_, [window](QScreen* given) {
+            if (!given || QGuiApplication::platformName() != QLatin1String("xcb"))
+                return;
+            const QRect outer = window->frameGeometry();
+            for (const QScreen* s : QGuiApplication::screens())
+                if (s->geometry().intersects(outer))
+                    return;
+            const QRect area = given->geometry();
+            window->setFramePosition(
+                QPoint(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2));
+        });
     if (!ActiveControl()) {
         const auto chain = TabChain();
         if (!chain.empty())
