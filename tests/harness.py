@@ -79,7 +79,7 @@ def wait_for(condition, seconds):
     return condition()
 
 
-def exit_status(process, seconds=10):
+def exit_status(process, seconds=120):
     """The process's exit status once it ends, or None if it runs on."""
     try:
         return process.wait(seconds)

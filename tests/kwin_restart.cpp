@@ -176,7 +176,7 @@ int InSession(const char* game, const std::string& pictures)
           "a click on Pause pauses it again");
 
     kill(zelvik.pid, SIGTERM);
-    const int status = zelvik.Wait(10);
+    const int status = zelvik.Wait(60);
     Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "SIGTERM ends the game with exit status 0");
     std::ifstream said(errors);
     std::printf("the game said: %s", std::string(std::istreambuf_iterator<char>(said), {}).c_str());

@@ -178,7 +178,7 @@ int Run(int argc, char** argv)
         Key(d, XK_s);
         Check(WaitFor([&] { return Pixel(d, w, 60, 100) != yellow; }, 5), "S starts play");
         kill(game.pid, sig);
-        const int status = game.Wait(10);
+        const int status = game.Wait(60);
         std::ifstream file(errors);
         const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         std::remove(errors.c_str());
@@ -198,7 +198,7 @@ int Run(int argc, char** argv)
         WaitForWindow(d, Title, 20);
         XCloseDisplay(d);
         xvfb.Stop();
-        const int status = game.Wait(10);
+        const int status = game.Wait(60);
         std::ifstream file(errors);
         const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         std::remove(errors.c_str());

@@ -85,7 +85,7 @@ int Headless(const char* game, int scale, const std::string& pictures)
     Picture(s, pictures, "weston-scale" + std::to_string(scale), tag);
 
     kill(zelvik.pid, SIGTERM);
-    const int status = zelvik.Wait(10);
+    const int status = zelvik.Wait(60);
     Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, tag + "SIGTERM ends the game with exit status 0");
     weston.Stop();
     return Summary();

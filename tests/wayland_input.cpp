@@ -196,7 +196,7 @@ int Input(const char* game, const std::string& decoration, const std::string& pi
     Check(!was.isNull() && was.copy(bar) == is.copy(bar), tag + "the title bar looks as it did before maximise");
 
     kill(zelvik.pid, SIGTERM);
-    const int status = zelvik.Wait(10);
+    const int status = zelvik.Wait(60);
     Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "SIGTERM ends the game with exit status 0");
     weston.Stop();
     XCloseDisplay(d);

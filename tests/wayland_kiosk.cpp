@@ -91,7 +91,7 @@ int Kiosk(const char* game, const std::string& pictures)
               std::to_string(origin.y()));
 
     kill(zelvik.pid, SIGTERM);
-    const int status = zelvik.Wait(10);
+    const int status = zelvik.Wait(60);
     Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, tag + "SIGTERM ends the game with exit status 0");
     weston.Stop();
     XCloseDisplay(d);

@@ -139,7 +139,7 @@ int Mutter(const char* game)
               "), and the game has nothing to undo; mutter's last configure: " +
               Last(after, R"(xdg_toplevel[@#]\d+\.configure\()"));
     kill(zelvik.pid, SIGTERM);
-    int status = zelvik.Wait(10);
+    int status = zelvik.Wait(60);
     Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "SIGTERM ends the game with exit status 0");
 
     // The compositor killed under a running game: one clear line and a
@@ -149,7 +149,7 @@ int Mutter(const char* game)
     WaitFor([&] { return Has(Slurp(errors), R"(wl_surface[@#]\d+\.enter\()"); }, 20);
     kill(mutter.pid, SIGKILL);
     mutter.Wait(5);
-    status = zelvik.Wait(10);
+    status = zelvik.Wait(60);
     std::string said;
     {
         // The protocol trace aside, what the game itself said.

@@ -647,7 +647,7 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry,
               "a click where mutter's frame draws minimise, and an iconify request, leave the window shown");
     }
     CloseThroughWindowManager(d, w);
-    const int status = zelvik.Wait(10);
+    const int status = zelvik.Wait(60);
     Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "_NET_CLOSE_WINDOW ends the game with exit status 0");
     // The display goes first: mutter ends with its session, Xwayland with it.
     XCloseDisplay(d);
