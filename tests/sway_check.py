@@ -8,7 +8,12 @@ screen is undone at once and the window comes back as it was; tiled, the
 layout stands whole in the middle of the tile (a screenshot with grim); sway's
 kill and SIGTERM end the game with exit status 0.
 
-    sway_check.py PATH-TO-ZELVIK
+With ZELVIK_SWAY_OUTPUTS=1, two outputs instead, at scales 1 and 2: moved
+from one to the other, the window draws its buffers at each output's scale
+(the protocol trace's buffer sizes), and back at scale 1 it shows the same
+picture as before.
+
+    [ZELVIK_SWAY_OUTPUTS=1] sway_check.py PATH-TO-ZELVIK
 """
 
 import json
@@ -42,12 +47,16 @@ def session(game, children):
 
 
 def under_sway(game, children, runtime):
+    outputs = os.environ.get("ZELVIK_SWAY_OUTPUTS") == "1"
     config = os.environ["HOME"] + "/sway.config"
     with open(config, "w") as f:
-        f.write("output HEADLESS-1 resolution 1280x1024\n")
+        f.write("output HEADLESS-1 resolution 1280x1024 position 0 0 scale 1\n")
+        if outputs:
+            f.write("output HEADLESS-2 resolution 1280x1024 position 1280 0 scale 2\n")
     os.chmod(config, 0o644)
     env = {"HOME": os.environ["HOME"], "XDG_RUNTIME_DIR": runtime, "PATH": os.environ["PATH"],
-           "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
+           "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1",
+           "WLR_HEADLESS_OUTPUTS": "2" if outputs else "1"}
     argv = ["sway", "-c", config]
     if os.geteuid() == 0:
         # sway (1.7 at least) refuses to run as root: here, as in a container
@@ -99,6 +108,8 @@ def under_sway(game, children, runtime):
     check(shown, f"sway shows the game's window, app id {APP_ID}")
     if not shown:
         return summary()
+    if outputs:
+        return two_outputs(swaymsg, window, traced, runtime, display)
     w = window()
     check(w["name"] == TITLE, f"its title is \"{TITLE}\" (\"{w['name']}\")")
     check(w["type"] == "floating_con", f"sway floats it, as a window of fixed size ({w['type']})")
@@ -166,6 +177,47 @@ def under_sway(game, children, runtime):
     status = exit_status(zelvik)
     check(status == 0, f"sway's kill command ends the game with exit status 0 ({status})")
     check_sigterm_ends(start_game, lambda: window() is not None)
+    return summary()
+
+
+def two_outputs(swaymsg, window, traced, runtime, display):
+    """Outputs at scales 1 and 2 side by side: the window moved to each draws
+    at its scale, and shows the same picture at scale 1 once it is back."""
+    def shot(output):
+        taken = subprocess.run(["grim", "-o", output, "-t", "ppm", "-"], capture_output=True,
+                               env=dict(os.environ, XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=display))
+        return Picture(taken.stdout) if taken.returncode == 0 else None
+
+    def client_area():
+        node = window()
+        return (node["rect"]["x"] + node["window_rect"]["x"], node["rect"]["y"] + node["window_rect"]["y"])
+
+    def buffers():
+        """The sizes of the buffers the game has made, in order."""
+        return re.findall(r"create_buffer\(new id wl_buffer[@#]\d+, \d+, (\d+), (\d+),", traced.trace())
+
+    def drawn_at(width, height, after):
+        return any(b == (str(width), str(height)) for b in buffers()[after:])
+
+    check(wait_for(lambda: (w := window()) is not None and w["border"] == "normal", 30),
+          "sway gives the window its title bar and border")
+    check(wait_for(lambda: drawn_at(561, 361, 0), 30), "on the output at scale 1 the game draws 561 x 361 buffers")
+    x, y = client_area()
+    before = shot("HEADLESS-1")
+    check(before is not None, "grim takes a picture of the output at scale 1")
+    picture = before.block(x, y, 561, 361) if before else b""
+    for output, scale in (("HEADLESS-2", 2), ("HEADLESS-1", 1)):
+        made = len(buffers())
+        check(swaymsg(f"[app_id=\"{APP_ID}\"]", "move", "container", "to", "output", output).returncode == 0,
+              f"sway moves the window to {output}, at scale {scale}")
+        check(wait_for(lambda: drawn_at(561 * scale, 361 * scale, made), 30),
+              f"on {output} the game draws its buffers at scale {scale}: {561 * scale} x {361 * scale}")
+    x, y = client_area()
+
+    def same_picture():
+        after = shot("HEADLESS-1")
+        return after is not None and after.block(x, y, 561, 361) == picture
+    check(wait_for(same_picture, 30), "back at scale 1, the window shows the same picture as before")
     return summary()
 
 
