@@ -5,6 +5,7 @@
 
 #include <X11/Xutil.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <regex>
 #include <sstream>
+#include <sys/wait.h>
 
 using namespace xharness;
 namespace fs = std::filesystem;
@@ -185,6 +187,15 @@ void CheckFixedSize(const std::string& log, const std::string& tag)
     if (minimum != geometry)
         std::printf("NOTE: %sthe fixed size sent is the client area, not the window geometry %s\n", tag.c_str(),
                     geometry.c_str());
+}
+
+const std::vector<const char*> WestonPrograms = {"weston", "weston-debug", "weston-screenshooter"};
+
+void CheckSigtermEnds(Child& game, const std::string& tag)
+{
+    kill(game.pid, SIGTERM);
+    const int status = game.Wait(60);
+    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, tag + "SIGTERM ends the game with exit status 0");
 }
 
 int Main(int argc, char** argv, int minArgs, const char* usage, const std::vector<const char*>& programs,

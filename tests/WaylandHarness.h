@@ -56,6 +56,12 @@ std::string Last(const std::string& log, const std::string& before);
 // geometry (with Qt's title bar); Qt 6.4 sends the client area instead.
 void CheckFixedSize(const std::string& log, const std::string& tag);
 
+// SIGTERM to the game: it ends with exit status 0 (checked), with room for a
+// busy machine.
+void CheckSigtermEnds(Child& game, const std::string& tag);
+// What the weston scenarios run besides weston itself.
+extern const std::vector<const char*> WestonPrograms;
+
 // A scenario's main: with --in-session first, runs the scenario on the rest
 // of the arguments; otherwise checks that it has at least minArgs arguments
 // and that the programs are installed, then runs itself in a private session.

@@ -84,9 +84,7 @@ int Headless(const char* game, int scale, const std::string& pictures)
 
     Picture(s, pictures, "weston-scale" + std::to_string(scale), tag);
 
-    kill(zelvik.pid, SIGTERM);
-    const int status = zelvik.Wait(60);
-    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, tag + "SIGTERM ends the game with exit status 0");
+    CheckSigtermEnds(zelvik, tag);
     weston.Stop();
     return Summary();
 }
@@ -95,7 +93,6 @@ int Headless(const char* game, int scale, const std::string& pictures)
 
 int main(int argc, char** argv)
 {
-    return Main(argc, argv, 2, "1|2 PATH-TO-ZELVIK [PICTURE-FOLDER]",
-                {"weston", "weston-debug", "weston-screenshooter"},
+    return Main(argc, argv, 2, "1|2 PATH-TO-ZELVIK [PICTURE-FOLDER]", WestonPrograms,
                 [](char** a, int n) { return Headless(a[1], std::atoi(a[0]), n > 2 ? a[2] : ""); });
 }

@@ -195,9 +195,7 @@ int Input(const char* game, const std::string& decoration, const std::string& pi
     const QRect bar(frameLeft, frameTop, frameRight - frameLeft, top - frameTop);
     Check(!was.isNull() && was.copy(bar) == is.copy(bar), tag + "the title bar looks as it did before maximise");
 
-    kill(zelvik.pid, SIGTERM);
-    const int status = zelvik.Wait(60);
-    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "SIGTERM ends the game with exit status 0");
+    CheckSigtermEnds(zelvik, "");
     weston.Stop();
     XCloseDisplay(d);
     xvfb.Stop();
@@ -208,7 +206,6 @@ int Input(const char* game, const std::string& decoration, const std::string& pi
 
 int main(int argc, char** argv)
 {
-    return Main(argc, argv, 2, "bradient|adwaita PATH-TO-ZELVIK [PICTURE-FOLDER]",
-                {"weston", "weston-debug", "weston-screenshooter"},
+    return Main(argc, argv, 2, "bradient|adwaita PATH-TO-ZELVIK [PICTURE-FOLDER]", WestonPrograms,
                 [](char** a, int n) { return Input(a[1], a[0], n > 2 ? a[2] : ""); });
 }

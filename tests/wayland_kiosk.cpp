@@ -90,9 +90,7 @@ int Kiosk(const char* game, const std::string& pictures)
           tag + "the layout shows whole in the middle of the screen, at " + std::to_string(origin.x()) + ", " +
               std::to_string(origin.y()));
 
-    kill(zelvik.pid, SIGTERM);
-    const int status = zelvik.Wait(60);
-    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, tag + "SIGTERM ends the game with exit status 0");
+    CheckSigtermEnds(zelvik, tag);
     weston.Stop();
     XCloseDisplay(d);
     xvfb.Stop();
@@ -103,6 +101,6 @@ int Kiosk(const char* game, const std::string& pictures)
 
 int main(int argc, char** argv)
 {
-    return Main(argc, argv, 1, "PATH-TO-ZELVIK [PICTURE-FOLDER]", {"weston", "weston-debug", "weston-screenshooter"},
+    return Main(argc, argv, 1, "PATH-TO-ZELVIK [PICTURE-FOLDER]", WestonPrograms,
                 [](char** a, int n) { return Kiosk(a[0], n > 1 ? a[1] : ""); });
 }
