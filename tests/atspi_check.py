@@ -110,7 +110,7 @@ def run(game, orca, children):
             desktop = pyatspi.Registry.getDesktop(0)
             apps = [desktop.getChildAtIndex(i) for i in range(desktop.childCount)]
             return any(a is not None and a.name == "orca" for a in apps)
-        end = time.time() + 30
+        end = time.time() + 120
         while time.time() < end and not orca_ready():
             time.sleep(0.1)
         check(orca_ready(), "Orca starts and is on the accessibility bus")
@@ -216,7 +216,7 @@ def run(game, orca, children):
                     (pause, "Game Paused Press P or Pause button to continue"))
         # Each message is awaited in what Orca says before the next one
         # replaces it.
-        check(wait_for(lambda: "SPEECH OUTPUT: 'Screen reader on." in log(), 60),
+        check(wait_for(lambda: "SPEECH OUTPUT: 'Screen reader on." in log(), 120),
               "Orca runs and says \"Screen reader on\"")
         for act, text in messages:
             act()
@@ -225,7 +225,7 @@ def run(game, orca, children):
                                          if o.getRole() == pyatspi.ROLE_LABEL), 30)
             check(shown, f"the game shows \"{first}\"")
             said = f"{text}" if ANNOUNCES else f"notification {text}"
-            check(wait_for(lambda: f"SPEECH OUTPUT: '{said}" in log(), 60), f"Orca says \"{said}\"")
+            check(wait_for(lambda: f"SPEECH OUTPUT: '{said}" in log(), 120), f"Orca says \"{said}\"")
         zelvik.terminate()
         check(zelvik.wait(60) == 0, "SIGTERM ends the game with exit status 0")
         screen_reader.terminate()

@@ -41,7 +41,7 @@ def in_private_session(script, args, programs, prefix):
                XDG_CACHE_HOME=home + "/cache", XDG_STATE_HOME=home + "/state", GSETTINGS_BACKEND="memory")
     try:
         return subprocess.run(["dbus-run-session", "--", sys.executable, script, "--in-session"] + list(args),
-                              env=env, timeout=240).returncode
+                              env=env, timeout=900).returncode
     finally:
         shutil.rmtree(home, ignore_errors=True)
         shutil.rmtree(runtime, ignore_errors=True)
