@@ -210,8 +210,15 @@ def two_outputs(swaymsg, window, traced, runtime, display):
         made = len(buffers())
         check(swaymsg(f"[app_id=\"{APP_ID}\"]", "move", "container", "to", "output", output).returncode == 0,
               f"sway moves the window to {output}, at scale {scale}")
-        check(wait_for(lambda: drawn_at(561 * scale, 361 * scale, made), 30),
-              f"on {output} the game draws its buffers at scale {scale}: {561 * scale} x {361 * scale}")
+        drawn = wait_for(lambda: drawn_at(561 * scale, 361 * scale, made), 30)
+        check(drawn, f"on {output} the game draws its buffers at scale {scale}: {561 * scale} x {361 * scale}")
+        if not drawn:
+            outputs = json.loads(swaymsg("-t", "get_outputs").stdout or "[]")
+            print("outputs:", [(o.get("name"), o.get("scale"), o.get("rect")) for o in outputs])
+            print("buffers since the move:", buffers()[made:])
+            print("scale requests:", re.findall(r"(?:set_buffer_scale|preferred_buffer_scale|"
+                                                r"wp_fractional_scale_v1[@#]\d+\.preferred_scale)\(\d+\)",
+                                                traced.trace())[-6:])
     x, y = client_area()
 
     def same_picture():
