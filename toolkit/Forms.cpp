@@ -40,18 +40,6 @@ namespace {
 // back twice within a second, the state is kept.
 class FormWidget : public SurfaceWidget {
 protected:
-    bool event(QEvent* event) override
-    {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
-        // Moved to a monitor of another scale, the window is drawn again at
-        // once at the new scale: from Qt 6.8 on a Wayland compositor's new
-        // scale reaches an idle window without a repaint, and the compositor
-        // would go on enlarging the old picture.
-        if (event->type() == QEvent::DevicePixelRatioChange)
-            update();
-#endif
-        return SurfaceWidget::event(event);
-    }
     void changeEvent(QEvent* event) override
     {
         if (event->type() == QEvent::WindowStateChange && Fixed() && (windowState() & Forced)) {
