@@ -266,8 +266,6 @@ Display* StartTwoMonitors(Child& xorg, std::string& name)
                               "-novtswitch", "-sharevts"},
                              (folder + "/xorg.out").c_str());
     Check(d != nullptr, "Xorg starts with the dummy video driver and answers");
-    if (!d)
-        return nullptr;
     return d;
 }
 

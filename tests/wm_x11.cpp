@@ -247,6 +247,19 @@ std::vector<Frame> MonitorsOf(const std::string& display)
     return found;
 }
 
+// Where the mapped window's client area lies on the root (with no window
+// manager, that is its frame); unknown while it is not shown.
+Frame ClientArea(Display* d, Window w)
+{
+    XWindowAttributes a;
+    int x = 0, y = 0;
+    Window child;
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable ||
+        !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+        return {};
+    return {x, y, a.width, a.height, true};
+}
+
 int Monitors(Display* d, const std::string& display, const std::string& wm, const char* game)
 {
     const Window root = DefaultRootWindow(d);
@@ -276,22 +289,10 @@ int Monitors(Display* d, const std::string& display, const std::string& wm, cons
         if (!w)
             return Summary();
         Frame f;
-        if (wm == "none") {
-            WaitFor(
-                [&] {
-                    XWindowAttributes a;
-                    int x = 0, y = 0;
-                    Window child;
-                    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable ||
-                        !XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child))
-                        return false;
-                    f = {x, y, a.width, a.height, true};
-                    return true;
-                },
-                30);
-        } else {
+        if (wm == "none")
+            WaitFor([&] { return (f = ClientArea(d, w)).known; }, 30);
+        else
             f = SettledFrame(d, w, wm);
-        }
         const double dx = f.x + f.width / 2.0 - (m.x + m.width / 2.0),
                      dy = f.y + f.height / 2.0 - (m.y + m.height / 2.0);
         const bool centred =
@@ -310,13 +311,9 @@ int Monitors(Display* d, const std::string& display, const std::string& wm, cons
             Frame now;
             const bool back = WaitFor(
                 [&] {
-                    XWindowAttributes a;
-                    int x = 0, y = 0;
-                    Window child;
-                    if (!XGetWindowAttributes(d, w, &a) || !XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child))
-                        return false;
-                    now = {x, y, a.width, a.height, true};
-                    return x >= 0 && y >= 0 && x + a.width <= 1280 && y + a.height <= 1024;
+                    now = ClientArea(d, w);
+                    return now.known && now.x >= 0 && now.y >= 0 && now.x + now.width <= 1280 &&
+                        now.y + now.height <= 1024;
                 },
                 60);
             Check(back,
