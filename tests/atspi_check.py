@@ -228,8 +228,13 @@ def run(game, orca, children):
             check(wait_for(lambda: f"SPEECH OUTPUT: '{said}" in log(), 120), f"Orca says \"{said}\"")
         zelvik.terminate()
         check(zelvik.wait(60) == 0, "SIGTERM ends the game with exit status 0")
+        # Orca is only stopped here, nothing is asked of it: a busy machine
+        # may keep it a while, and what is left is killed with the rest.
         screen_reader.terminate()
-        screen_reader.wait(10)
+        try:
+            screen_reader.wait(60)
+        except subprocess.TimeoutExpired:
+            pass
         if FAILURES:
             print("".join(line for line in log().splitlines(True) if "SPEECH OUTPUT" in line))
         print(f"{len(PASSES)} passed, {len(FAILURES)} failed")
