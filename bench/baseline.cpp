@@ -1,13 +1,42 @@
 // The yardstick for start-up and footprint: a bare Qt 6 Widgets window of the
-// game's size with a few buttons and edit boxes, shown and idle.
+// game's size with the same kinds of controls (seven push buttons, two line
+// edits, a label and a yellow plain text edit holding one word), shown and
+// idle. With --play it plays the game's stretch of play (bench/Stretch.h)
+// instead: a ball of the game's size steps a cell at a time and a count goes
+// down in a line edit.
+
+#include "Stretch.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPalette>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
 
+namespace {
+
+class Ball : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(Qt::darkMagenta);
+        painter.setBrush(Qt::darkCyan);
+        painter.drawEllipse(0, 0, width() - 1, height() - 1);
+    }
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    const bool play = argc > 1 && QByteArray(argv[1]) == "--play";
     QApplication app(argc, argv);
     QWidget window;
     window.setWindowTitle(QStringLiteral("Baseline"));
@@ -16,11 +45,26 @@ int main(int argc, char** argv)
     int y = 10;
     for (const char* caption : captions) {
         auto* button = new QPushButton(QString::fromLatin1(caption), &window);
-        button->setGeometry(440, y, 85, 25);
+        button->setGeometry(448, y, 85, 25);
         y += 30;
     }
-    for (int i = 0; i < 3; ++i)
-        (new QLineEdit(QStringLiteral("60"), &window))->setGeometry(480, 250 + 30 * i, 53, 21);
+    QLineEdit* edits[2];
+    for (int i = 0; i < 2; ++i) {
+        edits[i] = new QLineEdit(QStringLiteral("60"), &window);
+        edits[i]->setGeometry(500, 250 + 40 * i, 53, 21);
+    }
+    (new QLabel(QStringLiteral("Score"), &window))->setGeometry(448, 252, 44, 13);
+    auto* text = new QPlainTextEdit(QStringLiteral("Instructions"), &window);
+    text->setGeometry(16, 20, 385, 309);
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::Base, Qt::yellow);
+    text->setPalette(palette);
+    auto* ball = new Ball(&window);
+    ball->setGeometry(180, 151, 30, 29);
     window.show();
-    return QApplication::exec();
+    if (!play)
+        return QApplication::exec();
+    int time = 60;
+    PlayStretch([ball] { ball->move(ball->x() + 30, ball->y()); }, [&] { edits[1]->setText(QString::number(--time)); });
+    return 0;
 }

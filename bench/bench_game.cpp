@@ -4,8 +4,11 @@
 //   memory  resident memory before and after 1,000 ball steps of play
 //   pacing  the real timers at level 3 speed (a step every 300 ms) and the
 //           700 ms countdown: |interval - period| and the drift of the last tick
+//   play    a stretch of level 1 play with no input, for callgrind to count
+//           (bench/Stretch.h)
 // Prints "name value" lines for scripts/bench; counts come from the arguments.
 
+#include "Stretch.h"
 #include "toolkit/Application.h"
 #include "window/ZELVIKU.h"
 
@@ -173,6 +176,14 @@ int Pacing(TZELVIKForm* f, int ballSteps, int countdownTicks)
     return 0;
 }
 
+int Play(TZELVIKForm* f)
+{
+    f->RestartButtonClick(f->RestartButton);
+    PlayStretch([f] { f->BallTimerTimer(f->BallTimer); }, [f] { f->GameTimerTimer(f->GameTimer); });
+    std::printf("play_still_in_play %d\n", f->BallTimer->Enabled ? 1 : 0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -188,5 +199,7 @@ int main(int argc, char** argv)
         return Memory(ZELVIKForm, count);
     if (mode == "pacing")
         return Pacing(ZELVIKForm, count, count2);
+    if (mode == "play")
+        return Play(ZELVIKForm);
     return Ticks(ZELVIKForm, count);
 }

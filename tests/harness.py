@@ -87,14 +87,19 @@ def exit_status(process, seconds=120):
         return None
 
 
-def check_sigterm_ends(start_game, shown):
+def check_sigterm_ends(start_game, shown, output=None):
     """Starts the game again, waits until it is shown, and checks that SIGTERM
-    ends it with exit status 0. Both waits leave room for a busy machine."""
+    ends it with exit status 0. Both waits leave room for a busy machine. When
+    it does not, what the game itself wrote (output(), its protocol trace
+    left out) is printed."""
     game = start_game()
     check(wait_for(shown, 120), "the game shows again before SIGTERM is sent")
     game.terminate()
     status = exit_status(game, 120)
     check(status == 0, f"SIGTERM ends the game with exit status 0 ({status})")
+    if status != 0 and output is not None:
+        said = [line for line in output().splitlines() if not re.match(r"\s*\[\s*\d", line)]
+        print("the game wrote:\n" + "\n".join(said[-40:]))
 
 
 def compositor_main(script, session, programs, prefix):

@@ -106,7 +106,7 @@ def session(game, children):
     check(script("w.closeWindow();", "close"), "KWin's scripting takes a close request")
     status = exit_status(zelvik)
     check(status == 0, f"KWin's close ends the game with exit status 0 ({status})")
-    check_sigterm_ends(start_game, lambda: re.search(r"wl_surface[@#]\d+\.enter\(wl_output", trace()) is not None)
+    check_sigterm_ends(start_game, lambda: re.search(r"wl_surface[@#]\d+\.enter\(wl_output", trace()) is not None, trace)
     return summary()
 
 

@@ -81,7 +81,7 @@ def session(game, children):
     wlrctl("toplevel", "close", f"app_id:{APP_ID}")
     status = exit_status(zelvik)
     check(status == 0, f"labwc's close ends the game with exit status 0 ({status})")
-    check_sigterm_ends(start_game, lambda: APP_ID in wlrctl("toplevel", "list").stdout)
+    check_sigterm_ends(start_game, lambda: APP_ID in wlrctl("toplevel", "list").stdout, trace)
     return summary()
 
 

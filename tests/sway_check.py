@@ -176,7 +176,7 @@ def under_sway(game, children, runtime):
     swaymsg(f"[app_id=\"{APP_ID}\"]", "kill")
     status = exit_status(zelvik)
     check(status == 0, f"sway's kill command ends the game with exit status 0 ({status})")
-    check_sigterm_ends(start_game, lambda: window() is not None)
+    check_sigterm_ends(start_game, lambda: window() is not None, traced.trace)
     return summary()
 
 

@@ -375,9 +375,10 @@ private slots:
     {
         // A shape moved from the side panel to the window: the panel draws
         // again where it was, the window where it is now.
+        // Where no control of the panel covers it.
         auto* shape = new TShape(ZELVIKForm);
         shape->Parent = ZELVIKForm->MainPanel;
-        shape->SetBounds(20, 200, 30, 30);
+        shape->SetBounds(4, 236, 20, 20);
         QCoreApplication::processEvents();
         PaintSpy panel, window;
         ZELVIKForm->MainPanel->Widget()->installEventFilter(&panel);
@@ -386,8 +387,8 @@ private slots:
         QCoreApplication::processEvents();
         ZELVIKForm->MainPanel->Widget()->removeEventFilter(&panel);
         ZELVIKForm->Widget()->removeEventFilter(&window);
-        QVERIFY2(panel.painted.contains(QRect(20, 200, 30, 30)), "the panel draws again where the shape was");
-        QVERIFY(window.painted.contains(QRect(20, 200, 30, 30)));
+        QVERIFY2(panel.painted.contains(QRect(4, 236, 20, 20)), "the panel draws again where the shape was");
+        QVERIFY(window.painted.contains(QRect(4, 236, 20, 20)));
     }
 
     void forcedSizeCentresLayout_data()
@@ -456,7 +457,9 @@ private slots:
         GameLost();
         QCoreApplication::processEvents();
         window->removeEventFilter(&spy);
-        QCOMPARE(spy.painted, QRegion(window->rect()));
+        // All of it but the side panel, which keeps its own colour and
+        // paints every pixel it covers.
+        QCOMPARE(spy.painted, QRegion(window->rect()) - ZELVIKForm->MainPanel->Widget()->geometry());
     }
 };
 

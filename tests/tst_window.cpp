@@ -3,8 +3,11 @@
 // properties; and what the player sees before the first game.
 
 #include "TestMain.h"
+#include "toolkit/DialogFont.h"
 
+#include <QApplication>
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -141,6 +144,46 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, title);
         QCOMPARE(QString::fromStdString(TApplication::TitleFromPath(path.toStdString())), title);
+    }
+
+    void formBuiltInItsOwnFont()
+    {
+        // A form is built with the controls' dialog font as the application's
+        // (so no other face is loaded for nothing); the desktop's font is the
+        // application's again once it is built, for menus and message boxes.
+        struct Probe : TForm {
+            explicit Probe(TComponent* owner)
+                : TForm(owner)
+                , during(QApplication::font())
+            {
+            }
+            QFont during;
+        };
+        const QFont desktop = QApplication::font();
+        Probe* probe = nullptr;
+        Application->CreateForm(probe);
+        QVERIFY(probe);
+        QCOMPARE(probe->during, ToQFont(TFont {}));
+        QCOMPARE(QApplication::font(), desktop);
+        delete probe;
+    }
+
+    void hiddenLabelSizes()
+    {
+        // A hidden label works its size out only when it is needed: read, or
+        // shown. Bounds given after its caption still win over its size.
+        auto* label = new TLabel(ZELVIKForm);
+        label->Visible = false;
+        label->Parent = ZELVIKForm;
+        label->Font = TFont {"MS Sans Serif", -16, clWhite};
+        label->Caption = "GAME OVER";
+        QCOMPARE(label->Width(), ZELVIKForm->OverLabel->Width());
+        QCOMPARE(label->Height(), 20);
+        label->Caption = "GAME OVER, TWICE";
+        label->SetBounds(10, 10, 100, 30);
+        label->Visible = true;
+        QCOMPARE(QRect(label->Left(), label->Top(), label->Width(), label->Height()), QRect(10, 10, 100, 30));
+        delete label;
     }
 
     void startUpState()

@@ -427,7 +427,8 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry,
           "the window is in _NET_CLIENT_LIST");
     Check(!Contains(Property32(d, w, "_NET_WM_STATE"), d, "_NET_WM_STATE_SKIP_TASKBAR"),
           "the window does not skip the task bar");
-    Check(Property32(d, w, "_NET_WM_ICON").size() > 2, "the window has _NET_WM_ICON");
+    // The icon comes once the window has first been drawn.
+    Check(WaitFor([&] { return Property32(d, w, "_NET_WM_ICON").size() > 2; }, 30), "the window has _NET_WM_ICON");
 
     // KDE's task bar finds the launcher by the desktop entry's name.
     Check(PropertyText(d, w, "_KDE_NET_WM_DESKTOP_FILE") == "org.zelvik.Zelvik" &&

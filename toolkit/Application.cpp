@@ -7,14 +7,17 @@
 
 #include "Accessible.h"
 #include "Desktop.h"
+#include "DialogFont.h"
 #include "Forms.h"
 #include "QtBridge.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -148,15 +151,68 @@ void TApplication::SetDesktopId(const String& id)
 {
     if (!qt_)
         return;
-    const QString name = ToQString(id);
-    QGuiApplication::setDesktopFileName(name);
-    // The icon built into the program is the installed one; looking it up in
-    // the icon themes would cost a fifth of the start-up. Task bars and
-    // window lists use the small sizes.
+    QGuiApplication::setDesktopFileName(ToQString(id));
+    iconWanted_ = true;
+}
+
+namespace {
+
+// The icon built into the program is the installed one; looking it up in
+// the icon themes would cost a fifth of the start-up. Task bars and window
+// lists use the small sizes. Read as PNG: letting Qt guess the format would
+// try other image readers first.
+QIcon ProgramIcon()
+{
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
+        icon.addPixmap(QPixmap::fromImage(QImage(QStringLiteral(":/icons/%1.png").arg(size), "PNG")));
+    return icon;
+}
+
+// Gives every window the program's icon once the main window has been drawn
+// for the first time, so that decoding it does not hold up the first
+// picture; or a moment after the window is shown, should it not be drawn at
+// once (opened on a workspace nobody is looking at).
+class IconAfterFirstPaint : public QObject {
+public:
+    explicit IconAfterFirstPaint(QWidget* window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(500, this, &IconAfterFirstPaint::Give);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            QTimer::singleShot(0, this, &IconAfterFirstPaint::Give);
+        return false;
+    }
+
+private:
+    void Give()
+    {
+        if (given_)
+            return;
+        given_ = true;
+        QApplication::setWindowIcon(ProgramIcon());
+        deleteLater();
+    }
+    bool given_ = false;
+};
+
+} // namespace
+
+TApplication::FormFont::FormFont()
+    : desktop_(std::make_unique<QFont>(QApplication::font()))
+{
+    QApplication::setFont(ToQFont(TFont {}));
+}
+
+TApplication::FormFont::~FormFont()
+{
+    QApplication::setFont(*desktop_);
 }
 
 bool TApplication::Started() const
@@ -181,6 +237,8 @@ int TApplication::Run()
     if (!mainForm_)
         return 0;
     mainForm_->Show();
+    if (iconWanted_)
+        new IconAfterFirstPaint(mainForm_->Widget());
     if (endAsked)
         return 0;
     return QApplication::exec();

@@ -6,6 +6,7 @@
 #include <memory>
 
 class QApplication;
+class QFont;
 class QObject;
 
 namespace toolkit {
@@ -18,7 +19,8 @@ public:
     ~TApplication() override;
 
     // Names the program to the desktop (its desktop entry, hence the Wayland
-    // app id) and gives every window the program's icon.
+    // app id) and gives every window the program's icon, once the main
+    // window has first been drawn.
     void SetDesktopId(const String& id);
     // False when Qt could not start (there is no display): no form is made
     // then, and Run returns the failure.
@@ -28,6 +30,7 @@ public:
     {
         if (!Started())
             return;
+        const FormFont building;
         reference = new F(this);
         if (!mainForm_)
             mainForm_ = reference;
@@ -59,10 +62,27 @@ public:
     int OpenErrorBoxes() const { return openErrorBoxes_; }
 
 private:
+    // While a form is built the application's font is the controls' own
+    // dialog font: every control names its font, but a text box lays out an
+    // empty page in the application's font as it is made, which would load a
+    // face nothing draws with. The desktop's font comes back once the form
+    // is built, for menus and message boxes.
+    class FormFont {
+    public:
+        FormFont();
+        ~FormFont();
+        FormFont(const FormFont&) = delete;
+        FormFont& operator=(const FormFont&) = delete;
+
+    private:
+        std::unique_ptr<QFont> desktop_;
+    };
+
     std::unique_ptr<QApplication> qt_;
     std::unique_ptr<QObject> keyRouter_;
     std::unique_ptr<QObject> signalWatch_;
     TForm* mainForm_ = nullptr;
+    bool iconWanted_ = false;
     int openErrorBoxes_ = 0;
 };
 

@@ -42,6 +42,8 @@ void TControl::SetVisible(const bool& value)
     if (value == visible_)
         return;
     visible_ = value;
+    if (visible_)
+        SizeNeeded();
     Changed(false);
 }
 
@@ -81,6 +83,7 @@ TForm* TControl::ParentForm() const
 
 QRect TControl::PlacedRect() const
 {
+    SizeNeeded();
     const QRect bounds(left_, top_, width_, height_);
     return parent_ ? bounds.translated(parent_->originX_, parent_->originY_) : bounds;
 }

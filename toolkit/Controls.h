@@ -27,14 +27,22 @@ public:
 
     int GetLeft() const { return left_; }
     int GetTop() const { return top_; }
-    int GetWidth() const { return width_; }
-    int GetHeight() const { return height_; }
+    int GetWidth() const
+    {
+        SizeNeeded();
+        return width_;
+    }
+    int GetHeight() const
+    {
+        SizeNeeded();
+        return height_;
+    }
     bool GetVisible() const { return visible_; }
     TWinControl* GetParent() const { return parent_; }
-    void SetLeft(const int& value) { SetBounds(value, top_, width_, height_); }
-    void SetTop(const int& value) { SetBounds(left_, value, width_, height_); }
-    void SetWidth(const int& value) { SetBounds(left_, top_, value, height_); }
-    void SetHeight(const int& value) { SetBounds(left_, top_, width_, value); }
+    void SetLeft(const int& value) { SetBounds(value, top_, GetWidth(), GetHeight()); }
+    void SetTop(const int& value) { SetBounds(left_, value, GetWidth(), GetHeight()); }
+    void SetWidth(const int& value) { SetBounds(left_, top_, value, GetHeight()); }
+    void SetHeight(const int& value) { SetBounds(left_, top_, GetWidth(), value); }
     void SetVisible(const bool& value);
     void SetParent(TWinControl* const& value);
 
@@ -62,6 +70,9 @@ public:
 protected:
     virtual void Changed(bool geometry);
     virtual void FontChanged() { }
+    // A control that works its size out only once it is needed (a hidden
+    // label) does so here: before its size is read, and as it is shown.
+    virtual void SizeNeeded() const { }
     // Called while the control still lies on the parent it is leaving.
     virtual void LeavingParent() { }
     virtual void ParentChanged() { }

@@ -101,6 +101,9 @@ void TShape::Draw(QPainter& painter) const
 TPanel::TPanel(TComponent* AOwner)
     : TWinControl(AOwner, new SurfaceWidget)
 {
+    // A panel paints every pixel it covers: what lies beneath it is not
+    // drawn first.
+    widget_->setAttribute(Qt::WA_OpaquePaintEvent);
     widget_->setFocusPolicy(Qt::NoFocus);
 }
 

@@ -77,8 +77,29 @@ void TLabel::StandInShown()
 
 void TLabel::AdjustSize()
 {
-    *laidOut_ = LayOutCaption(font_, ToQString(caption_));
-    SetBounds(left_, top_, laidOut_->width, laidOut_->height);
+    sizePending_ = true;
+    if (visible_)
+        SizeNeeded();
+}
+
+void TLabel::SizeNeeded() const
+{
+    if (!sizePending_)
+        return;
+    // Labels are never made const: this only catches up on what the caption
+    // and font already decided.
+    auto* self = const_cast<TLabel*>(this);
+    self->sizePending_ = false;
+    *self->laidOut_ = LayOutCaption(font_, ToQString(caption_));
+    self->SetBounds(left_, top_, laidOut_->width, laidOut_->height);
+}
+
+void TLabel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    // Bounds given after the caption win over its size, as they would had
+    // the label been laid out at once.
+    SizeNeeded();
+    TGraphicControl::SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
 void TLabel::Paint(QPainter& painter)

@@ -23,6 +23,7 @@ public:
     void SetColor(const TColor& color);
     Property<TLabel, TColor, &TLabel::GetColor, &TLabel::SetColor> Color {this};
     void Paint(QPainter& painter) override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
     // The control the caption names, for assistive tools.
     TWinControl* FocusControl = nullptr;
@@ -31,14 +32,18 @@ public:
 
 protected:
     void FontChanged() override { AdjustSize(); }
+    void SizeNeeded() const override;
     QWidget* NewStandIn(QWidget* parent) override;
     void StandInShown() override;
 
 private:
     void AdjustSize();
     String caption_;
-    // The caption laid out once, not at every paint.
+    // The caption laid out once, not at every paint; a hidden label's only
+    // once it is shown or its size is asked for (most messages are hidden
+    // at start-up, and laying them out would load their large face).
     std::unique_ptr<LaidOutCaption> laidOut_;
+    bool sizePending_ = false;
     TColor color_ = clBtnFace;
     bool parentColor_ = true;
 };

@@ -21,10 +21,12 @@ C* Place(C* control, TWinControl* parent, const char* name, int left, int top, i
 TLabel* Message(TZELVIKForm* form, const char* name, int left, int top, int width, int height, const char* caption,
                 const TFont& font)
 {
-    auto* label = Place(new TLabel(form), form, name, left, top, width, height);
+    // Hidden from the start, a message is laid out only once it is shown.
+    auto* label = new TLabel(form);
+    label->Visible = false;
+    Place(label, form, name, left, top, width, height);
     label->Font = font;
     label->Caption = caption;
-    label->Visible = false;
     return label;
 }
 
