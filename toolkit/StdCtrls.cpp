@@ -12,6 +12,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QPushButton>
 
 #include <cctype>
@@ -219,7 +222,10 @@ void TMemo::SetLines(const std::vector<String>& lines)
     QStringList text;
     for (const String& line : lines)
         text << ToQString(line);
-    static_cast<QPlainTextEdit*>(widget_)->setPlainText(text.join(QLatin1Char('\n')));
+    QTextDocument* document = static_cast<QPlainTextEdit*>(widget_)->document();
+    document->setPlainText(text.join(QLatin1Char('\n')));
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
 }
 
 std::vector<String> TMemo::GetLines() const
