@@ -98,8 +98,17 @@ def check_sigterm_ends(start_game, shown, output=None):
     status = exit_status(game, 120)
     check(status == 0, f"SIGTERM ends the game with exit status 0 ({status})")
     if status != 0 and output is not None:
-        said = [line for line in output().splitlines() if not re.match(r"\s*\[\s*\d", line)]
-        print("the game wrote:\n" + "\n".join(said[-40:]))
+        print_game_output(output())
+
+
+def print_game_output(trace):
+    """What the game wrote itself, its protocol trace (WAYLAND_DEBUG lines)
+    left out, and the last requests and events of that trace."""
+    lines = trace.splitlines()
+    protocol = [line for line in lines if re.match(r"\s*\[\s*\d", line)]
+    said = [line for line in lines if not re.match(r"\s*\[\s*\d", line)]
+    print("the game wrote:\n" + "\n".join(said[-40:]))
+    print("the last of its protocol trace:\n" + "\n".join(protocol[-25:]))
 
 
 def compositor_main(script, session, programs, prefix):

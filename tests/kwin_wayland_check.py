@@ -19,7 +19,8 @@ import sys
 # The shared harness is imported from the source folder, which the tests
 # leave as they found it: no compiled copy is written there.
 sys.dont_write_bytecode = True
-from harness import TracedGame, check, check_sigterm_ends, compositor_main, exit_status, summary, wait_for
+from harness import (TracedGame, check, check_sigterm_ends, compositor_main, exit_status, print_game_output, summary,
+                     wait_for)
 
 APP_ID = "org.zelvik.Zelvik"
 
@@ -106,6 +107,8 @@ def session(game, children):
     check(script("w.closeWindow();", "close"), "KWin's scripting takes a close request")
     status = exit_status(zelvik)
     check(status == 0, f"KWin's close ends the game with exit status 0 ({status})")
+    if status != 0:
+        print_game_output(trace())
     check_sigterm_ends(start_game, lambda: re.search(r"wl_surface[@#]\d+\.enter\(wl_output", trace()) is not None, trace)
     return summary()
 
