@@ -182,7 +182,11 @@ def under_sway(game, children, runtime):
 
 def two_outputs(swaymsg, window, traced, runtime, display):
     """Outputs at scales 1 and 2 side by side: the window moved to each draws
-    at its scale, and shows the same picture at scale 1 once it is back."""
+    at its scale, and shows the same picture at scale 1 each time it is back.
+    Where the compositor's fractional scale is taken (Qt 6.8 on), sway 1.10
+    gives a new window, before it has entered an output, the largest scale of
+    them all; so the picture at scale 1 is first taken once the window has
+    been moved there."""
     def shot(output):
         taken = subprocess.run(["grim", "-o", output, "-t", "ppm", "-"], capture_output=True,
                                env=dict(os.environ, XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=display))
@@ -196,35 +200,59 @@ def two_outputs(swaymsg, window, traced, runtime, display):
         """The sizes of the buffers the game has made, in order."""
         return re.findall(r"create_buffer\(new id wl_buffer[@#]\d+, \d+, (\d+), (\d+),", traced.trace())
 
-    def drawn_at(width, height, after):
-        return any(b == (str(width), str(height)) for b in buffers()[after:])
+    def shown_buffer():
+        """The size of the buffer the game last attached to its surface (a
+        buffer may be used again: its size is the one it was made with)."""
+        sizes, shown = {}, None
+        for line in traced.trace().splitlines():
+            made = re.search(r"create_buffer\(new id wl_buffer[@#](\d+), \d+, (\d+), (\d+),", line)
+            if made:
+                sizes[made.group(1)] = (int(made.group(2)), int(made.group(3)))
+            attached = re.search(r"wl_surface[@#]\d+\.attach\(wl_buffer[@#](\d+),", line)
+            if attached:
+                shown = sizes.get(attached.group(1))
+        return shown
 
-    check(wait_for(lambda: (w := window()) is not None and w["border"] == "normal", 30),
-          "sway gives the window its title bar and border")
-    check(wait_for(lambda: drawn_at(561, 361, 0), 30), "on the output at scale 1 the game draws 561 x 361 buffers")
-    x, y = client_area()
-    before = shot("HEADLESS-1")
-    check(before is not None, "grim takes a picture of the output at scale 1")
-    picture = before.block(x, y, 561, 361) if before else b""
-    for output, scale in (("HEADLESS-2", 2), ("HEADLESS-1", 1)):
-        made = len(buffers())
+    def drawing_at(width, height):
+        return shown_buffer() == (width, height)
+
+    def move(output, scale):
         check(swaymsg(f"[app_id=\"{APP_ID}\"]", "move", "container", "to", "output", output).returncode == 0,
               f"sway moves the window to {output}, at scale {scale}")
-        drawn = wait_for(lambda: drawn_at(561 * scale, 361 * scale, made), 30)
+        drawn = wait_for(lambda: drawing_at(561 * scale, 361 * scale), 30)
         check(drawn, f"on {output} the game draws its buffers at scale {scale}: {561 * scale} x {361 * scale}")
         if not drawn:
             outputs = json.loads(swaymsg("-t", "get_outputs").stdout or "[]")
             print("outputs:", [(o.get("name"), o.get("scale"), o.get("rect")) for o in outputs])
-            print("buffers since the move:", buffers()[made:])
+            print("buffers made:", buffers(), "shown:", shown_buffer())
             print("scale requests:", re.findall(r"(?:set_buffer_scale|preferred_buffer_scale|"
                                                 r"wp_fractional_scale_v1[@#]\d+\.preferred_scale)\(\d+\)",
                                                 traced.trace())[-6:])
-    x, y = client_area()
 
-    def same_picture():
-        after = shot("HEADLESS-1")
-        return after is not None and after.block(x, y, 561, 361) == picture
-    check(wait_for(same_picture, 30), "back at scale 1, the window shows the same picture as before")
+    def picture_at_scale_1():
+        x, y = client_area()
+        taken = shot("HEADLESS-1")
+        return taken.block(x, y, 561, 361) if taken else None
+
+    check(wait_for(lambda: (w := window()) is not None and w["border"] == "normal", 30),
+          "sway gives the window its title bar and border")
+    check(wait_for(lambda: bool(buffers()), 30), "the game draws its window")
+    move("HEADLESS-2", 2)
+    move("HEADLESS-1", 1)
+    # The picture once it has settled: two shots in a row alike.
+    last = [None]
+
+    def settled():
+        taken = picture_at_scale_1()
+        same = taken is not None and taken == last[0]
+        last[0] = taken
+        return same
+    check(wait_for(settled, 30), "grim takes a picture of the window at scale 1")
+    picture = last[0]
+    move("HEADLESS-2", 2)
+    move("HEADLESS-1", 1)
+    check(wait_for(lambda: picture is not None and picture_at_scale_1() == picture, 30),
+          "back at scale 1 again, the window shows the same picture as before")
     return summary()
 
 
