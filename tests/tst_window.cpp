@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QImage>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
 
@@ -216,6 +217,9 @@ private slots:
         QCOMPARE(lines[4], String("not let your ball try to go outside the boundaries of the window or you lose.  "));
         QCOMPARE(lines[7], String());
         QCOMPARE(lines[22], String("cheat button to start at level 4."));
+        // The caret waits at the start of the text, where typing and a screen
+        // reader begin.
+        QCOMPARE(static_cast<QPlainTextEdit*>(ZELVIKForm->InstructBox->Widget())->textCursor().position(), 0);
     }
 
     void startUpPicture()

@@ -222,9 +222,10 @@ void TMemo::SetLines(const std::vector<String>& lines)
     QStringList text;
     for (const String& line : lines)
         text << ToQString(line);
-    QTextDocument* document = static_cast<QPlainTextEdit*>(widget_)->document();
-    document->setPlainText(text.join(QLatin1Char('\n')));
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+    // Through the box, not its page: the box puts its caret back at the start.
+    auto* memo = static_cast<QPlainTextEdit*>(widget_);
+    memo->setPlainText(text.join(QLatin1Char('\n')));
+    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next())
         block.layout()->setCacheEnabled(true);
 }
 
