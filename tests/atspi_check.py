@@ -237,6 +237,13 @@ def run(game, orca, children):
             pass
         if FAILURES:
             print("".join(line for line in log().splitlines(True) if "SPEECH OUTPUT" in line))
+            # Whether a message went missing before Orca or in it: what the
+            # game announced, as this test heard it on the bus, and the end
+            # of what Orca wrote.
+            if ANNOUNCES:
+                print("announced:", [e[4] for e in events if e[0] == "object:announcement"])
+            print("the end of Orca's log:")
+            print("".join(log().splitlines(True)[-150:]))
         print(f"{len(PASSES)} passed, {len(FAILURES)} failed")
         return 1 if FAILURES else 0
 
