@@ -100,9 +100,19 @@ def run(game, orca, children):
 
         def log():
             return b"".join(heard).decode(errors="replace").replace("\r", "")
-        screen_reader = children.start(["orca", "--replace", "--debug-file=" + os.ttyname(terminal)],
-                                       env=dict(env, QT_QPA_PLATFORM=""), stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
+        # Orca looks for other Orcas of this user by name among all of the
+        # machine's processes (pgrep): with --replace it kills them, which
+        # would end the user's own screen reader, or the Orca of another run
+        # of the suite, and without it it will not start beside one. Its
+        # PATH leads first to a pgrep that finds none.
+        shim = os.path.join(os.environ["HOME"], "orca-path")
+        os.makedirs(shim, exist_ok=True)
+        with open(os.path.join(shim, "pgrep"), "w") as f:
+            f.write("#!/bin/sh\nexit 1\n")
+        os.chmod(os.path.join(shim, "pgrep"), 0o755)
+        screen_reader = children.start(["orca", "--debug-file=" + os.ttyname(terminal)],
+                                       env=dict(env, QT_QPA_PLATFORM="", PATH=shim + os.pathsep + env["PATH"]),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
         # Orca reads the game's messages once it is on the accessibility bus
         # itself, as an application of its own.
