@@ -6,6 +6,12 @@
 # make load-test  runs the whole suite three times beside a load (stress-ng)
 # make bench    runs the benchmarks
 # make screenshots  draws docs/*.png again from the game itself
+# make windows  builds the game for 64-bit Windows (MinGW-w64) against Qt
+#               built from Debian's own source (scripts/windows-qt, kept in
+#               ~/.cache for the next build): build-windows/ZELVIK/ is the
+#               folder a player runs
+# make windows-test  that, and the Windows build's suites and the game
+#               itself under Wine (ctest -L windows)
 # make only builds, tests and runs: it installs nothing. scripts/run and
 # scripts/test install what is missing first; so do the opt-in targets
 # deps (building and playing), package-deps and test-deps.
@@ -13,7 +19,10 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps package-deps test-deps game build run test unit load-test package bench screenshots clean
+WINDOWS_BUILD ?= build-windows
+
+.PHONY: deps package-deps test-deps windows-deps game build run test unit load-test package bench screenshots \
+	windows windows-test clean
 
 deps:
 	@bash scripts/install-deps
@@ -23,6 +32,9 @@ package-deps:
 
 test-deps:
 	@bash scripts/install-deps --tests
+
+windows-deps:
+	@bash scripts/install-deps --windows
 
 # the game alone: no test, benchmark or X test library is needed for it. The
 # tests a build folder has stay configured; ctest builds them again before
@@ -65,5 +77,19 @@ package: game
 	cmake --build $(BUILD) -j $(JOBS) --target docs
 	cd $(BUILD) && cpack -G DEB
 
+windows:
+	qt=$$(bash scripts/windows-qt -j $(JOBS)) && \
+	  cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$$qt/lib/cmake/Qt6/qt.toolchain.cmake \
+	    $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The Wine tests are run from a Linux build, which drives the game through
+# its X server; it names the Windows build folder.
+windows-test: windows
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON -DZELVIK_DESKTOP_TESTS=ON \
+	  -DZELVIK_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS_BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L windows
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD)

@@ -1,5 +1,6 @@
 #include "TestMain.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
@@ -17,6 +18,16 @@ TZELVIKForm* NewGame()
     EndGame();
     ZELVIKForm = new TZELVIKForm(Application);
     ZELVIKForm->Show();
+    // Windows makes a shown window active a moment later, and draws it
+    // again then, in its active colours and with the focused button's frame:
+    // each test starts from there, so that two pictures it takes, and what it
+    // sees drawn, differ only by what it did.
+    if (QGuiApplication::platformName() == QLatin1String("windows")) {
+        if (!QTest::qWaitForWindowActive(ZELVIKForm->Widget(), 60000))
+            qWarning("the game's window did not become active");
+        QCoreApplication::processEvents();
+        ZELVIKForm->Widget()->repaint();
+    }
     return ZELVIKForm;
 }
 

@@ -6,6 +6,7 @@
 
 #include "TestMain.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -408,6 +409,8 @@ private slots:
         // and read by assistive tools where it now lies.
         QFETCH(QSize, size);
         QFETCH(QPoint, origin);
+        if (QGuiApplication::platformName() == QLatin1String("windows"))
+            QSKIP("Windows has no window manager that gives a window another size than the fixed one it asks for");
         auto* f = ZELVIKForm;
         f->InstructBox->Visible = false;
         f->CreateStandIns();

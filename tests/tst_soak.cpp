@@ -14,7 +14,13 @@
 
 #include <fstream>
 #include <random>
+#ifdef _WIN32
+#include <windows.h>
+// after windows.h, which it needs
+#include <psapi.h>
+#else
 #include <unistd.h>
+#endif
 
 using namespace toolkit;
 
@@ -166,10 +172,18 @@ String RandomText(std::mt19937& random)
 
 long ResidentKiB()
 {
+#ifdef _WIN32
+    // the working set: the pages of the process in memory
+    PROCESS_MEMORY_COUNTERS counters {};
+    counters.cb = sizeof counters;
+    K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return static_cast<long>(counters.WorkingSetSize / 1024);
+#else
     std::ifstream statm("/proc/self/statm");
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+#endif
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 #include "Accessible.h"
 
-#include "Application.h"
 #include "Forms.h"
 #include "QtBridge.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 
 #include <vector>
 
@@ -129,10 +129,10 @@ class Activation : public QAccessible::ActivationObserver {
 public:
     void accessibilityActiveChanged(bool active) override
     {
-        if (!active || !Application)
+        if (!active)
             return;
-        for (TComponent* c : Application->Components())
-            if (auto* form = dynamic_cast<TForm*>(c))
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* form = dynamic_cast<TForm*>(ControlOf(window)))
                 form->CreateStandIns();
     }
 };

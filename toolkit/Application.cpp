@@ -19,16 +19,11 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace toolkit {
 
@@ -61,46 +56,10 @@ protected:
     }
 };
 
-// SIGTERM and SIGINT end the program as closing its window does: the handler
-// only writes a byte, which the event loop reads and answers by quitting.
-int signalPipe[2] = {-1, -1};
+// Set when the system asked the program to end: Qt may answer such a
+// request while it sets the window up, before the event loop runs, and a
+// quit then would be lost, as the loop starts afresh.
 bool endAsked = false;
-
-void OnSignal(int)
-{
-    // The interrupted code may be about to read errno.
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] const auto written = write(signalPipe[1], &byte, 1);
-    errno = saved;
-}
-
-std::unique_ptr<QObject> WatchSignals()
-{
-    if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return nullptr;
-    auto notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
-        char byte;
-        while (read(signalPipe[0], &byte, 1) == 1) { }
-        // Qt may read the pipe while it sets the window up, before the event
-        // loop runs; a quit then would be lost, as the loop starts afresh.
-        endAsked = true;
-        QCoreApplication::quit();
-    });
-    struct sigaction action { };
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    // A display server that goes away mid-write would otherwise end the
-    // program silently with SIGPIPE; ignored, the write fails and Qt says
-    // the connection broke and exits with a non-zero status.
-    action.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &action, nullptr);
-    return notifier;
-}
 
 std::unique_ptr<QApplication> StartQt(int& argc, char** argv)
 {
@@ -113,15 +72,13 @@ std::unique_ptr<QApplication> StartQt(int& argc, char** argv)
             return std::strcmp(a, "-platform") == 0 || std::strcmp(a, "--platform") == 0;
         });
     if (!chosen) {
-        const std::string missing = MissingDisplay();
+        const std::string missing = PrepareDisplay();
         if (!missing.empty()) {
-            const char* slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
-            std::fprintf(stderr, "%s: %s\n", slash ? slash + 1 : argc > 0 ? argv[0] : "ZELVIK", missing.c_str());
+            std::string name = argc > 0 ? argv[0] : "ZELVIK";
+            name.erase(0, name.find_last_of("/\\") + 1);
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), missing.c_str());
             return nullptr;
         }
-        // A Wayland session gets a native Wayland window, with X11 as the fallback.
-        if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
-            qputenv("QT_QPA_PLATFORM", "wayland;xcb");
     }
     return std::make_unique<QApplication>(argc, argv);
 }
@@ -144,7 +101,11 @@ TApplication::TApplication(int& argc, char** argv)
     QCoreApplication::setApplicationName(ToQString(Title));
     qt_->installEventFilter(keyRouter_.get());
     InstallAccessibility();
-    signalWatch_ = WatchSignals();
+    TForm::PaintFailed = [this](const std::exception& e) { QueueException(e); };
+    signalWatch_ = WatchEndRequests([] {
+        endAsked = true;
+        QCoreApplication::quit();
+    });
 }
 
 void TApplication::SetDesktopId(const String& id)
@@ -224,6 +185,7 @@ TApplication::~TApplication()
 {
     DestroyComponents();
     signalWatch_.reset();
+    TForm::PaintFailed = nullptr;
     if (qt_)
         qt_->removeEventFilter(keyRouter_.get());
     if (Application == this)

@@ -1,33 +1,46 @@
 #pragma once
 
-// What the desktop a window opens on will do with it, asked before the window
-// is shown. Only the toolkit includes this.
+// What differs between the systems the game runs on: the desktop a window
+// opens on, the display Qt is started on, and the system's requests to end
+// the program. One file a system implements it (DesktopLinux.cpp for X11 and
+// Wayland, DesktopWindows.cpp), picked by the build. Only the toolkit
+// includes this.
 
 #include <QMargins>
 
+#include <functional>
+#include <memory>
 #include <string>
 
+class QObject;
 class QWidget;
 
 namespace toolkit {
 
-// The frame the window manager will put around this top-level window, asked
-// of it before mapping; none where there is no window manager that answers
-// (a bare X server), where the compositor places windows itself (Wayland), or
-// where the window manager cannot tell before the frame exists (mutter from
-// 44 on, which draws frames in a client of its own, answers with none).
+// The frame the desktop will put around this top-level window, known before
+// it is shown; none where the desktop cannot tell: a bare X server, a Wayland
+// compositor (it places windows itself), or a window manager that cannot tell
+// before the frame exists (mutter from 44 on, which draws frames in a client
+// of its own, answers with none).
 QMargins ExpectedFrame(QWidget* window);
-// On X11, names the program's desktop entry on the window, as KDE's and
-// GTK's task bars look for it (_KDE_NET_WM_DESKTOP_FILE, _GTK_APPLICATION_ID),
-// where Qt has not already done so (Qt 6.4 does not).
+// Names the program's desktop entry on the window where the desktop looks
+// for it and Qt has not already done so (on X11, KDE's and GTK's task bars:
+// _KDE_NET_WM_DESKTOP_FILE, _GTK_APPLICATION_ID; Qt 6.4 sets neither).
 void NameDesktopEntry(QWidget* window);
-// Shows the window and, on X11, asks the window manager to keep the window's
-// centre where it was placed whatever frame it adds (centre gravity): for a
-// window placed without knowing its frame.
+// Shows a window placed without knowing its frame, asking the desktop to keep
+// the window's centre where it was placed whatever frame it adds (on X11,
+// centre gravity).
 void ShowKeepingCentre(QWidget* window);
 
-// Where the program was given no platform by hand: empty when an X11 or
-// Wayland display can be reached, else one line saying what was tried.
-std::string MissingDisplay();
+// Before Qt starts, where the program was given no platform by hand: empty
+// when the system has a display to show the window on (and the platform to
+// reach it is chosen: on a Wayland session, native Wayland with X11 as the
+// fallback), else one line saying what was tried.
+std::string PrepareDisplay();
+// Watches the system's requests to end the program (SIGTERM and SIGINT; on
+// Windows a console's Ctrl+C and Ctrl+Break, and the end of the session),
+// calling ended from the event loop for each; null when they cannot be
+// watched. Made once Qt has started.
+std::unique_ptr<QObject> WatchEndRequests(std::function<void()> ended);
 
 } // namespace toolkit

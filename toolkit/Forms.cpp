@@ -1,7 +1,6 @@
 #include "Forms.h"
 
 #include "Accessible.h"
-#include "Application.h"
 #include "Desktop.h"
 #include "QtBridge.h"
 #include "StdCtrls.h"
@@ -88,6 +87,8 @@ private:
 
 } // namespace
 
+std::function<void(const std::exception&)> TForm::PaintFailed;
+
 TForm::TForm(TComponent* AOwner)
     : TWinControl(AOwner, new FormWidget)
 {
@@ -154,7 +155,7 @@ void TForm::Show()
                              area.y() + (area.height() - outerHeight) / 2 + frame.top(), width_, height_);
     }
     // Task bars and window lists name the program by its title.
-    widget_->setWindowIconText(ToQString(Application->Title));
+    widget_->setWindowIconText(QCoreApplication::applicationName());
     visible_ = true;
     if (QAccessible::isActive())
         CreateStandIns();
@@ -327,7 +328,8 @@ void TForm::PaintOwn(QPainter& painter, const QRect& area)
         try {
             OnPaint(this);
         } catch (const std::exception& e) {
-            Application->QueueException(e);
+            if (PaintFailed)
+                PaintFailed(e);
         }
         Canvas = nullptr;
     }

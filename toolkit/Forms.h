@@ -2,6 +2,8 @@
 
 #include "Controls.h"
 
+#include <exception>
+#include <functional>
 #include <memory>
 
 namespace toolkit {
@@ -29,6 +31,9 @@ public:
     // The canvas of the paint under way; null outside OnPaint.
     TCanvas* Canvas = nullptr;
     TNotifyEvent OnPaint;
+    // Given what OnPaint raised, to be shown from the event loop: a modal
+    // box may not run inside a paint. The application sets it.
+    static std::function<void(const std::exception&)> PaintFailed;
 
     void Show();
     // A window manager may give the window another size than the form's

@@ -3,8 +3,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace toolkit {
 
@@ -27,11 +27,13 @@ String VariantToString(double value)
         throw EVariantTypeCastError("Invalid variant type conversion");
     // Fifteen significant digits, rounded, so that float noise such as the
     // 0.30000000000000004 of 1.3 - 1 never reaches the player; the exponent is
-    // the rounded one (999999999999999.9 is 1E+15). Only the digits are kept,
-    // whatever separator the C library's locale writes.
+    // the rounded one (999999999999999.9 is 1E+15). std::to_chars rounds
+    // exactly and the same way on every system, which the C libraries' printf
+    // do not all do (nor do they agree on the exponent's width).
     char buffer[64];
-    const int length = std::snprintf(buffer, sizeof buffer, "%.14e", std::abs(value));
-    const String scientific(buffer, static_cast<std::size_t>(std::max(length, 0)));
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, std::abs(value), std::chars_format::scientific, 14);
+    const String scientific(buffer, written.ptr);
     const auto e = scientific.find('e');
     const int exponent = std::stoi(scientific.substr(e + 1));
     String digits;

@@ -1,6 +1,10 @@
+// X11, Wayland and POSIX: frame extents and size hints over xcb, the display
+// check and the Wayland socket probe, and SIGTERM and SIGINT through a pipe.
+
 #include "Desktop.h"
 
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -12,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -175,17 +182,58 @@ static bool X11Reachable(const std::string& name)
     return ok;
 }
 
-std::string MissingDisplay()
+std::string PrepareDisplay()
 {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* x11 = std::getenv("DISPLAY");
-    if (std::getenv("WAYLAND_SOCKET") || (wayland && WaylandReachable(wayland)) || (x11 && *x11 && X11Reachable(x11)))
+    if (std::getenv("WAYLAND_SOCKET") || (wayland && WaylandReachable(wayland)) || (x11 && *x11 && X11Reachable(x11))) {
+        // A Wayland session gets a native Wayland window, with X11 as the fallback.
+        if (wayland)
+            qputenv("QT_QPA_PLATFORM", "wayland;xcb");
         return {};
+    }
     const std::string tried =
         std::string(wayland ? "the Wayland display \"" + std::string(wayland) + "\" cannot be reached"
                             : "WAYLAND_DISPLAY is not set") +
         (x11 && *x11 ? ", the X11 display \"" + std::string(x11) + "\" cannot be opened" : ", DISPLAY is not set");
     return "no X11 or Wayland display to show the window on: " + tried;
+}
+
+// SIGTERM and SIGINT end the program as closing its window does: the handler
+// only writes a byte, which the event loop reads and answers.
+static int signalPipe[2] = {-1, -1};
+
+static void OnSignal(int)
+{
+    // The interrupted code may be about to read errno.
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const auto written = write(signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+std::unique_ptr<QObject> WatchEndRequests(std::function<void()> ended)
+{
+    if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [ended = std::move(ended)] {
+        char byte;
+        while (read(signalPipe[0], &byte, 1) == 1) { }
+        ended();
+    });
+    struct sigaction action { };
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    // A display server that goes away mid-write would otherwise end the
+    // program silently with SIGPIPE; ignored, the write fails and Qt says
+    // the connection broke and exits with a non-zero status.
+    action.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &action, nullptr);
+    return notifier;
 }
 
 } // namespace toolkit

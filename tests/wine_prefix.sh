@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# A Wine of the tests' own: a private prefix (never ~/.wine) with no Mono or
+# Gecko prompts, on an Xvfb of its own, and Windows programs run in it.
+#   wine_prefix.sh create DIR        makes the prefix (wineboot) and starts
+#                                    the Xvfb, both in DIR
+#   wine_prefix.sh remove DIR        stops the prefix's wineserver and the
+#                                    Xvfb (by its PID) and removes DIR
+#   wine_prefix.sh run DIR QTBIN PROGRAM [ARGS...]
+#                                    runs a Windows program there, Qt's DLLs
+#                                    from QTBIN and MinGW-w64's runtime found
+# The programs run on Qt's Windows platform, as a player's game does: Qt's
+# offscreen platform on Windows finds no fonts (it looks for font files
+# beside Qt, not for Windows' own fonts).
+set -uo pipefail
+what=$1 dir=$2
+shift 2
+export WINEPREFIX=$dir/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+# Wine passes no QT_* variable on to its programs; Qt reads these instead.
+export WINEQT_FORCE_STDERR_LOGGING=1
+unset DISPLAY WAYLAND_DISPLAY
+for program in wine wineserver wineboot Xvfb; do
+  command -v "$program" >/dev/null || { echo "FAIL: $program is installed (scripts/install-deps --windows installs it)"; exit 1; }
+done
+# Wine's own server answers for its prefix alone; -k ends it and every
+# program still running in that prefix.
+stop() { wineserver -k 2>/dev/null; wineserver -w 2>/dev/null; true; }
+stop_xvfb() {
+  local pid
+  pid=$(cat "$dir/xvfb.pid" 2>/dev/null) || return 0
+  kill "$pid" 2>/dev/null
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$pid" 2>/dev/null
+  true
+}
+
+case $what in
+  create)
+    stop_xvfb
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    # Xvfb on a free display, which it names itself; its output kept away
+    # from ctest, which would otherwise wait for it to end.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" </dev/null >"$dir/xvfb.log" 2>&1 &
+    echo $! >"$dir/xvfb.pid"
+    for _ in $(seq 300); do [ -s "$dir/display" ] && break; sleep 0.1; done
+    [ -s "$dir/display" ] || { echo "FAIL: Xvfb starts"; cat "$dir/xvfb.log"; exit 1; }
+    # Wine keeps its files under HOME and XDG folders too: private ones.
+    wineboot --init >"$dir/wineboot.log" 2>&1
+    # Qt's dialog font, MS Shell Dlg, is Tahoma, which a fresh prefix does
+    # not have: fonts-wine's Tahoma registered as on a Windows.
+    fonts='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
+    for f in "Tahoma (TrueType)|tahoma.ttf" "Tahoma Bold (TrueType)|tahomabd.ttf" "Marlett (TrueType)|marlett.ttf"; do
+      wine reg add "$fonts" /v "${f%%|*}" /t REG_SZ /d "${f#*|}" /f >>"$dir/wineboot.log" 2>&1
+    done
+    # With no window manager, Wine waits about 2 s for one at every hide;
+    # its own frames (as Windows draws them) need none.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>"$dir/wineboot.log" 2>&1
+    stop
+    [ -f "$WINEPREFIX/system.reg" ] || { echo "FAIL: wineboot made the prefix in $WINEPREFIX"; cat "$dir/wineboot.log"; exit 1; }
+    ;;
+  remove)
+    stop
+    stop_xvfb
+    rm -rf "$dir"
+    ;;
+  run)
+    qtbin=$1
+    shift
+    runtime=()
+    for dll in libstdc++-6.dll libwinpthread-1.dll; do
+      runtime+=("$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)")")
+    done
+    winepath=$(printf 'Z:%s;' "$qtbin" "${runtime[@]}" | tr / '\\')
+    # Qt's variables as the test sets them, under the names Wine passes on
+    for v in $(compgen -e | grep '^QT_'); do
+      export "WINE$v=${!v}"
+    done
+    DISPLAY=:$(cat "$dir/display") WINEPATH=$winepath exec wine "$@"
+    ;;
+esac
