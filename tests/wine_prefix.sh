@@ -7,7 +7,8 @@
 #                                    Xvfb (by its PID) and removes DIR
 #   wine_prefix.sh run DIR QTBIN PROGRAM [ARGS...]
 #                                    runs a Windows program there, Qt's DLLs
-#                                    from QTBIN and MinGW-w64's runtime found
+#                                    from QTBIN and MinGW-w64's runtime found;
+#                                    with QTBIN -, only what lies beside it
 # The programs run on Qt's Windows platform, as a player's game does: Qt's
 # offscreen platform on Windows finds no fonts (it looks for font files
 # beside Qt, not for Windows' own fonts).
@@ -66,11 +67,14 @@ case $what in
   run)
     qtbin=$1
     shift
-    runtime=()
-    for dll in libstdc++-6.dll libwinpthread-1.dll; do
-      runtime+=("$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)")")
-    done
-    winepath=$(printf 'Z:%s;' "$qtbin" "${runtime[@]}" | tr / '\\')
+    winepath=""
+    if [ "$qtbin" != - ]; then
+      runtime=()
+      for dll in libstdc++-6.dll libwinpthread-1.dll; do
+        runtime+=("$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)")")
+      done
+      winepath=$(printf 'Z:%s;' "$qtbin" "${runtime[@]}" | tr / '\\')
+    fi
     # Qt's variables as the test sets them, under the names Wine passes on
     for v in $(compgen -e | grep '^QT_'); do
       export "WINE$v=${!v}"

@@ -9,7 +9,6 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QWidget>
-#include <QWindow>
 
 #include <windows.h>
 
@@ -19,11 +18,32 @@ namespace toolkit {
 
 QMargins ExpectedFrame(QWidget* window)
 {
-    // Qt makes the native window with its style here and reckons its frame
-    // from that style, as Windows will draw it.
-    window->winId();
-    const QWindow* handle = window->windowHandle();
-    return handle ? handle->frameMargins() : QMargins();
+    // A window of fixed size has the thin border of one, with no sizing
+    // border: Qt takes that style only from this hint, when it makes the
+    // native window, here. Windows reckons the frame from that style and the
+    // window's DPI (Qt's own margins before the window is shown are not
+    // those it gets).
+    if (window->minimumSize() == window->maximumSize())
+        window->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    const auto hwnd = reinterpret_cast<HWND>(window->winId());
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+    RECT rect {0, 0, 0, 0};
+    // From Windows 10 1607 on, for the window's own DPI.
+    using ForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    using DpiOf = UINT(WINAPI*)(HWND);
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    const auto forDpi =
+        reinterpret_cast<ForDpi>(reinterpret_cast<void*>(GetProcAddress(user32, "AdjustWindowRectExForDpi")));
+    const auto dpiOf = reinterpret_cast<DpiOf>(reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
+    const bool reckoned = forDpi && dpiOf ? forDpi(&rect, style, FALSE, exStyle, dpiOf(hwnd))
+                                          : AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+    if (!reckoned)
+        return {};
+    // Windows' pixels to Qt's.
+    const qreal ratio = window->devicePixelRatioF();
+    return QMargins(qRound(-rect.left / ratio), qRound(-rect.top / ratio), qRound(rect.right / ratio),
+                    qRound(rect.bottom / ratio));
 }
 
 void NameDesktopEntry(QWidget*) { }
