@@ -16,9 +16,11 @@
 
 #include <X11/keysym.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sys/wait.h>
 
 using namespace xharness;
@@ -76,6 +78,9 @@ int Run(const std::string& exe, const std::string& script, const std::string& pi
         std::fclose(f);
     }
     Display* d = display.size() > 1 ? XOpenDisplay(display.c_str()) : nullptr;
+    // Wine makes and destroys windows of its own as it goes (input method,
+    // drag and drop): one may be gone by the time it is looked at.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Check(d != nullptr, "the prefix's Xvfb answers");
     if (!d)
         return Summary();
@@ -164,6 +169,37 @@ int Run(const std::string& exe, const std::string& script, const std::string& pi
     const int status = game.Wait(60);
     Check(WIFEXITED(status) && WEXITSTATUS(status) == 0,
           "closing the window ends the game with exit status 0 (" + std::to_string(status) + ")");
+
+    // Every other way a Windows game is ended, each on a game of its own.
+    const std::pair<const char*, std::function<void(Window, pid_t)>> ends[] = {
+        {"Alt+F4",
+         [&](Window shown, pid_t) {
+             XSetInputFocus(d, shown, RevertToParent, CurrentTime);
+             XSync(d, False);
+             Key(d, XK_F4, true);
+         }},
+        {"the end of the session (a log-off)",
+         [&](Window, pid_t) {
+             [[maybe_unused]] const int rc = std::system(("bash '" + script + "' end-session '" + dir + "'").c_str());
+         }},
+        // wine started from a terminal is a console program's console: the
+        // terminal's Ctrl+C reaches the game as the console's.
+        {"Ctrl+C in the console it was started from", [&](Window, pid_t pid) { kill(pid, SIGINT); }},
+    };
+    for (const auto& [how, end] : ends) {
+        Child again;
+        Start(again, {"bash", script, "run", dir, "-", exe}, {"LC_ALL=C.UTF-8"});
+        const Window shown = WaitForWindow(d, "Hobrenne ~ Quenlar", 120);
+        Check(shown != 0, std::string("the game is shown again, to be ended by ") + how);
+        if (!shown)
+            continue;
+        const Client shownGame {d, shown, border, top};
+        Check(WaitFor([&] { return shownGame.At(60, 100) == yellow; }, 60), "and it has drawn its window");
+        end(shown, again.pid);
+        const int ended = again.Wait(60);
+        Check(WIFEXITED(ended) && WEXITSTATUS(ended) == 0,
+              std::string(how) + " ends the game with exit status 0 (" + std::to_string(ended) + ")");
+    }
     XCloseDisplay(d);
     return Summary();
 }

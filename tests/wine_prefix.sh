@@ -9,6 +9,8 @@
 #                                    runs a Windows program there, Qt's DLLs
 #                                    from QTBIN and MinGW-w64's runtime found;
 #                                    with QTBIN -, only what lies beside it
+#   wine_prefix.sh end-session DIR   ends the prefix's Windows session, as a
+#                                    log-off does
 # The programs run on Qt's Windows platform, as a player's game does: Qt's
 # offscreen platform on Windows finds no fonts (it looks for font files
 # beside Qt, not for Windows' own fonts).
@@ -63,6 +65,9 @@ case $what in
     stop
     stop_xvfb
     rm -rf "$dir"
+    ;;
+  end-session)
+    DISPLAY=:$(cat "$dir/display") wineboot --end-session
     ;;
   run)
     qtbin=$1

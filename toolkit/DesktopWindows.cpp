@@ -91,9 +91,13 @@ public:
         // the program ends with it, as closing the window ends it.
         const auto* msg = static_cast<const MSG*>(message);
         // The system ends the process as soon as this message has been
-        // answered, so the request is answered here, not later.
-        if (msg->message == WM_ENDSESSION && msg->wParam)
+        // answered, whatever it is doing: the request is answered here, not
+        // from the event loop, and the program then ends itself with the
+        // status of a close.
+        if (msg->message == WM_ENDSESSION && msg->wParam) {
             ended_();
+            TerminateProcess(GetCurrentProcess(), 0);
+        }
         return false;
     }
 
