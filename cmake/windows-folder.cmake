@@ -2,8 +2,9 @@
 # plugins it loads, stripped. The list is written here; what the programs
 # import (their PE import tables) is checked against it, so that a DLL that
 # is missing, or one that nothing loads, fails the build.
+# The face the game draws with goes in fonts/, with its licence.
 #   cmake -DEXE=... -DQT=<Qt prefix> -DCXX=<compiler> -DOBJDUMP=... -DSTRIP=...
-#         -DOUT=<folder> -P windows-folder.cmake
+#         -DFACE=<.ttf> -DFACE_LICENCE=<file> -DOUT=<folder> -P windows-folder.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -53,6 +54,9 @@ foreach(plugin IN LISTS plugins)
   file(COPY ${QT}/plugins/${plugin} DESTINATION ${OUT}/${folder})
   list(APPEND shipped ${plugin})
 endforeach()
+
+file(COPY ${FACE} DESTINATION ${OUT}/fonts)
+file(COPY_FILE ${FACE_LICENCE} ${OUT}/fonts/LICENSE-LiberationSans.txt)
 
 # Every import is shipped or Windows' own; every shipped DLL is imported.
 set(imported)

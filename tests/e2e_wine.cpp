@@ -7,15 +7,17 @@
 // lies inside it. The ball is followed wherever it is seen, so a slow
 // machine makes the test slower, never wrong. Pictures of the window before
 // a game and in play are left beside the test, to be looked at.
-//   e2e_wine PATH-TO-ZELVIK.exe PATH-TO-wine_prefix.sh PICTURE-FOLDER
+//   e2e_wine PATH-TO-ZELVIK.exe PATH-TO-wine_prefix.sh PICTURE-FOLDER LINUX-PICTURE.png
 
 // Before Xlib, whose macros (Status) Qt's headers cannot stand.
 #include <QImage>
+#include <QRect>
 
 #include "XHarness.h"
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +63,7 @@ struct Client {
     }
 };
 
-int Run(const std::string& exe, const std::string& script, const std::string& pictures)
+int Run(const std::string& exe, const std::string& script, const std::string& pictures, const std::string& linuxPicture)
 {
     const std::string dir = PrivateFolder("zelvik-wine");
     Check(std::system(("bash '" + script + "' create '" + dir + "'").c_str()) == 0,
@@ -113,6 +115,28 @@ int Run(const std::string& exe, const std::string& script, const std::string& pi
     // their place in it.
     Check(WaitFor([&] { return c.At(60, 100) == yellow; }, 60), "the yellow instructions show at start");
     c.Save(pictures + "/wine-start.png");
+
+    // Wine sees none of the machine's fonts: the captions are drawn in the
+    // face the game ships, as wide as in the Linux picture.
+    const auto inkWidth = [](const std::function<unsigned long(int, int)>& at, QRect area) {
+        int left = area.right() + 1, right = area.left() - 1;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const unsigned long p = at(x, y);
+                if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 0x60) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        return right - left + 1;
+    };
+    const QRect timeLeft(420 + 4, 290, 72, 17);
+    const QImage linux(QString::fromStdString(linuxPicture));
+    const int onLinux = inkWidth([&](int x, int y) { return linux.pixel(x, y) & 0xFFFFFF; }, timeLeft);
+    const int underWine = inkWidth([&](int x, int y) { return c.At(x, y); }, timeLeft);
+    Check(!linux.isNull() && onLinux > 30 && std::abs(underWine - onLinux) <= 1,
+          "\"Time Left\" is drawn in the shipped face: " + std::to_string(underWine) + " px wide, " +
+              std::to_string(onLinux) + " in the Linux picture");
 
     // Start, clicked.
     Click(d, w, c.x + 420 + 28 + 42, c.y + 16 + 14);
@@ -208,11 +232,12 @@ int Run(const std::string& exe, const std::string& script, const std::string& pi
 
 int main(int argc, char** argv)
 {
-    if (argc >= 5 && std::string(argv[1]) == "--in-session")
-        return Run(argv[2], argv[3], argv[4]);
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: e2e_wine PATH-TO-ZELVIK.exe PATH-TO-wine_prefix.sh PICTURE-FOLDER\n");
+    if (argc >= 6 && std::string(argv[1]) == "--in-session")
+        return Run(argv[2], argv[3], argv[4], argv[5]);
+    if (argc < 5) {
+        std::fprintf(stderr,
+                     "usage: e2e_wine PATH-TO-ZELVIK.exe PATH-TO-wine_prefix.sh PICTURE-FOLDER LINUX-PICTURE.png\n");
         return 2;
     }
-    return InPrivateSession(argv[0], {argv[1], argv[2], argv[3]});
+    return InPrivateSession(argv[0], {argv[1], argv[2], argv[3], argv[4]});
 }

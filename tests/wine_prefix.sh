@@ -11,7 +11,10 @@
 #                                    with QTBIN -, only what lies beside it
 #   wine_prefix.sh end-session DIR   ends the prefix's Windows session, as a
 #                                    log-off does
-# The programs run on Qt's Windows platform, as a player's game does: Qt's
+# Wine sees none of the machine's fonts (an empty fontconfig configuration),
+# only its own, as a Windows has only its own: the face the game draws with
+# is the one it ships. The programs run on Qt's Windows platform, as a
+# player's game does: Qt's
 # offscreen platform on Windows finds no fonts (it looks for font files
 # beside Qt, not for Windows' own fonts).
 set -uo pipefail
@@ -20,6 +23,7 @@ shift 2
 export WINEPREFIX=$dir/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 # Wine passes no QT_* variable on to its programs; Qt reads these instead.
 export WINEQT_FORCE_STDERR_LOGGING=1
+export FONTCONFIG_FILE=$dir/fonts.conf
 unset DISPLAY WAYLAND_DISPLAY
 for program in wine wineserver wineboot Xvfb; do
   command -v "$program" >/dev/null || { echo "FAIL: $program is installed (scripts/install-deps --windows installs it)"; exit 1; }
@@ -41,6 +45,7 @@ case $what in
     stop_xvfb
     rm -rf "$dir"
     mkdir -p "$dir"
+    echo '<?xml version="1.0"?><fontconfig></fontconfig>' >"$FONTCONFIG_FILE"
     # Xvfb on a free display, which it names itself; its output kept away
     # from ctest, which would otherwise wait for it to end.
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" </dev/null >"$dir/xvfb.log" 2>&1 &

@@ -99,6 +99,7 @@ TApplication::TApplication(int& argc, char** argv)
     // The class of WM_CLASS, which task bars match with the desktop entry's
     // StartupWMClass.
     QCoreApplication::setApplicationName(ToQString(Title));
+    LoadShippedFaces();
     qt_->installEventFilter(keyRouter_.get());
     InstallAccessibility();
     TForm::PaintFailed = [this](const std::exception& e) { QueueException(e); };

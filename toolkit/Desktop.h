@@ -37,6 +37,10 @@ void ShowKeepingCentre(QWidget* window);
 // reach it is chosen: on a Wayland session, native Wayland with X11 as the
 // fallback), else one line saying what was tried.
 std::string PrepareDisplay();
+// Once Qt has started: makes the faces the game draws with known where the
+// system does not have them (on Linux a package dependency brings them; on
+// Windows they lie beside the program, in fonts/).
+void LoadShippedFaces();
 // Watches the system's requests to end the program (SIGTERM and SIGINT; on
 // Windows a console's Ctrl+C and Ctrl+Break, and the end of the session),
 // calling ended from the event loop for each; null when they cannot be

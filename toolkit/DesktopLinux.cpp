@@ -199,6 +199,8 @@ std::string PrepareDisplay()
     return "no X11 or Wayland display to show the window on: " + tried;
 }
 
+void LoadShippedFaces() { }
+
 // SIGTERM and SIGINT end the program as closing its window does: the handler
 // only writes a byte, which the event loop reads and answers.
 static int signalPipe[2] = {-1, -1};

@@ -1,6 +1,7 @@
 // Windows: the frame comes from the window's style, known before the window
 // is shown; there is always a desktop to show on, on Qt's Windows platform
-// with text drawn by FreeType; a console's Ctrl+C and
+// with text drawn by FreeType; the face the game draws with comes with it; a
+// console's Ctrl+C and
 // Ctrl+Break and the end of the session end the program as closing its
 // window does.
 
@@ -8,6 +9,8 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFontDatabase>
 #include <QWidget>
 
 #include <windows.h>
@@ -61,6 +64,15 @@ std::string PrepareDisplay()
     // by a pixel.
     qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
     return {};
+}
+
+void LoadShippedFaces()
+{
+    // Liberation Sans, which stands in for the classic dialog face: Windows
+    // does not have it.
+    const QDir fonts(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
+    for (const QString& file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files))
+        QFontDatabase::addApplicationFont(fonts.filePath(file));
 }
 
 namespace {

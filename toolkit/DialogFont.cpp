@@ -28,6 +28,10 @@ QFont ToQFont(const TFont& font)
     const int pixels = PixelSize(font);
     QFont result(Substituted(font) ? QStringLiteral("Liberation Sans") : ToQString(font.Name));
     result.setPixelSize(pixels);
+    // Outlines fitted to the pixel rows only, as Debian's fontconfig fits
+    // them by default: FreeType on Windows would fit them across too, which
+    // moves letters and narrows spaces.
+    result.setHintingPreference(QFont::PreferVerticalHinting);
     // At the small dialog size the classic face's letters stand a little
     // closer than the substitute's: a tenth of a pixel less between letters
     // keeps a line of text as long as it ran in the classic face.
