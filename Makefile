@@ -84,12 +84,14 @@ windows:
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 # The Wine tests are run from a Linux build, which drives the game through
-# its X server; it names the Windows build folder.
+# its X server; it names the Windows build folder. Of the Linux build they
+# need only their own driver, so the rest of it is neither built nor asked
+# for (the fixture "built").
 windows-test: windows
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON -DZELVIK_DESKTOP_TESTS=ON \
 	  -DZELVIK_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS_BUILD) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L windows
+	cmake --build $(BUILD) -j $(JOBS) --target e2e_wine
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L windows -FS built
 
 clean:
 	rm -rf $(BUILD) $(WINDOWS_BUILD)
