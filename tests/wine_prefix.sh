@@ -89,6 +89,8 @@ case $what in
     for v in $(compgen -e | grep '^QT_'); do
       export "WINE$v=${!v}"
     done
-    DISPLAY=:$(cat "$dir/display") WINEPATH=$winepath exec wine "$@"
+    display=$(cat "$dir/display") || { echo "FAIL: the prefix's Xvfb named its display"; exit 1; }
+    echo "wine_prefix.sh: $(wine --version) runs $* on display :$display" >&2
+    DISPLAY=:$display WINEPATH=$winepath exec wine "$@"
     ;;
 esac
