@@ -202,9 +202,9 @@ int TApplication::Run()
     mainForm_->Show();
     if (iconWanted_)
         new IconAfterFirstPaint(mainForm_->Widget());
-    if (endAsked)
-        return 0;
-    return QApplication::exec();
+    const int status = endAsked ? 0 : QApplication::exec();
+    EndProcess(status);
+    return status;
 }
 
 String TApplication::TitleFromPath(const String& path)

@@ -47,4 +47,9 @@ void LoadShippedFaces();
 // watched. Made once Qt has started.
 std::unique_ptr<QObject> WatchEndRequests(std::function<void()> ended);
 
+// Once the event loop has ended with status: where tearing the platform
+// down can hang the program, it ends here, with its output flushed;
+// elsewhere it returns, and the program ends as usual.
+void EndProcess(int status);
+
 } // namespace toolkit

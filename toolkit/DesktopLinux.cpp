@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -200,6 +201,19 @@ std::string PrepareDisplay()
 }
 
 void LoadShippedFaces() { }
+
+void EndProcess(int status)
+{
+    // Qt's Wayland client can wait for good as it closes its connection at
+    // exit: its event thread waits in wl_display_read_events for a read that
+    // another thread prepared and never made or cancelled. The game keeps
+    // nothing that needs Qt's end, and the compositor lets go of a client's
+    // windows when it goes, so on Wayland the process ends here.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        std::fflush(nullptr);
+        _exit(status);
+    }
+}
 
 // SIGTERM and SIGINT end the program as closing its window does: the handler
 // only writes a byte, which the event loop reads and answers.

@@ -56,6 +56,8 @@ void ShowKeepingCentre(QWidget* window)
     window->show();
 }
 
+void EndProcess(int) { }
+
 std::string PrepareDisplay()
 {
     // Text drawn by FreeType, as on Linux: the captions' glyphs are placed
