@@ -312,6 +312,27 @@ static Window FindWindow(Display* d, Window w, const char* title, pid_t pid)
     return found;
 }
 
+std::vector<int> FollowDown(const std::function<std::pair<int, int>()>& cell, int column)
+{
+    std::vector<int> rows;
+    bool straight = true;
+    WaitFor(
+        [&] {
+            const auto [seenColumn, row] = cell();
+            if (seenColumn < 0)
+                return false;
+            straight = straight && seenColumn == column && (rows.empty() || row >= rows.back());
+            if (rows.empty() || row > rows.back())
+                rows.push_back(row);
+            return rows.size() >= 3 || !straight;
+        },
+        60);
+    Check(straight && rows.size() >= 3,
+          "the ball steps down its column, seen in " + std::to_string(rows.size()) +
+              " cells, each lower than the last");
+    return rows;
+}
+
 Window WaitForWindow(Display* d, const char* title, double seconds, pid_t pid)
 {
     Window w = 0;

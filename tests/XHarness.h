@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace xharness {
@@ -18,6 +19,10 @@ void Check(bool ok, const std::string& what);
 // Prints the closing "N passed, N failed" line; the exit status.
 int Summary();
 bool WaitFor(const std::function<bool()>& condition, double seconds);
+// Follows the ball down a column, wherever it is seen (cell gives its column
+// and row, -1 when it is not seen), until it has been seen in three cells,
+// each lower than the last; checks that it was, and returns the rows seen.
+std::vector<int> FollowDown(const std::function<std::pair<int, int>()>& cell, int column);
 
 struct Child {
     pid_t pid = -1;

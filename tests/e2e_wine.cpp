@@ -144,22 +144,7 @@ int Run(const std::string& exe, const std::string& script, const std::string& pi
           "a click on Start begins level 1: the instructions go, the ball is in its column");
     // Followed down its column: each cell it is seen in lies lower than the
     // last, until it has been seen in three.
-    std::vector<int> rows;
-    bool straight = true;
-    WaitFor(
-        [&] {
-            const auto [column, row] = c.BallCell();
-            if (column < 0)
-                return false;
-            straight = straight && column == 6 && (rows.empty() || row >= rows.back());
-            if (rows.empty() || row > rows.back())
-                rows.push_back(row);
-            return rows.size() >= 3 || !straight;
-        },
-        60);
-    Check(straight && rows.size() >= 3,
-          "the ball steps down its column, seen in " + std::to_string(rows.size()) +
-              " cells, each lower than the last");
+    const std::vector<int> rows = FollowDown([&] { return c.BallCell(); }, 6);
     c.Save(pictures + "/wine-play.png");
 
     // R turns it: it goes on along its row, to the right.

@@ -76,22 +76,7 @@ int Run(const char* path)
           "S starts level 1: the instructions go, the ball is in its column");
     // Followed down its column: each cell it is seen in lies lower than the
     // last, until it has been seen in three.
-    std::vector<int> rows;
-    bool straight = true;
-    WaitFor(
-        [&] {
-            const auto [column, row] = BallCell(d, w);
-            if (column < 0)
-                return false;
-            straight = straight && column == 6 && (rows.empty() || row >= rows.back());
-            if (rows.empty() || row > rows.back())
-                rows.push_back(row);
-            return rows.size() >= 3 || !straight;
-        },
-        60);
-    Check(straight && rows.size() >= 3,
-          "the ball steps down its column, seen in " + std::to_string(rows.size()) +
-              " cells, each lower than the last");
+    const std::vector<int> rows = FollowDown([&] { return BallCell(d, w); }, 6);
 
     // A click on Pause: the field turns black and the ball stays where it is.
     Click(d, w, 420 + 28 + 42, 84 + 14);
