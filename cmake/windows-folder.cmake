@@ -2,9 +2,12 @@
 # plugins it loads, stripped. The list is written here; what the programs
 # import (their PE import tables) is checked against it, so that a DLL that
 # is missing, or one that nothing loads, fails the build.
-# The face the game draws with goes in fonts/, with its licence.
+# The face the game draws with goes in fonts/; the licences of all that is
+# shipped in licences/. Every time stamp in the files' headers is the
+# commit's (SOURCE_DATE_EPOCH), so that each build of a commit gives the
+# same bytes.
 #   cmake -DEXE=... -DQT=<Qt prefix> -DCXX=<compiler> -DOBJDUMP=... -DSTRIP=...
-#         -DFACE=<.ttf> -DFACE_LICENCE=<file> -DOUT=<folder> -P windows-folder.cmake
+#         -DFACE=<.ttf> -DLICENCES=<name=file;...> -DOUT=<folder> -P windows-folder.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -56,7 +59,14 @@ foreach(plugin IN LISTS plugins)
 endforeach()
 
 file(COPY ${FACE} DESTINATION ${OUT}/fonts)
-file(COPY_FILE ${FACE_LICENCE} ${OUT}/fonts/LICENSE-LiberationSans.txt)
+file(MAKE_DIRECTORY ${OUT}/licences)
+foreach(licence IN LISTS LICENCES)
+  string(REGEX MATCH "^([^=]+)=(.+)$" matched "${licence}")
+  if(NOT EXISTS "${CMAKE_MATCH_2}")
+    message(FATAL_ERROR "${CMAKE_MATCH_2}, the licence for licences/${CMAKE_MATCH_1}, was not found")
+  endif()
+  file(COPY_FILE ${CMAKE_MATCH_2} ${OUT}/licences/${CMAKE_MATCH_1})
+endforeach()
 
 # Every import is shipped or Windows' own; every shipped DLL is imported.
 set(imported)
@@ -78,6 +88,8 @@ foreach(dll IN LISTS dlls)
   endif()
 endforeach()
 
+# strip writes the headers' time stamp from SOURCE_DATE_EPOCH
+include(${CMAKE_CURRENT_LIST_DIR}/../desktop/cpack-dates.cmake)
 foreach(file IN LISTS shipped)
   execute_process(COMMAND ${STRIP} --strip-unneeded ${OUT}/${file} RESULT_VARIABLE failed)
   if(failed)

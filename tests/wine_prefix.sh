@@ -9,6 +9,8 @@
 #                                    runs a Windows program there, Qt's DLLs
 #                                    from QTBIN and MinGW-w64's runtime found;
 #                                    with QTBIN -, only what lies beside it
+#   wine_prefix.sh snapshot DIR OUT  writes what the prefix holds (files,
+#                                    registry) to OUT, once it is idle
 #   wine_prefix.sh end-session DIR   ends the prefix's Windows session, as a
 #                                    log-off does
 # Wine sees none of the machine's fonts (an empty fontconfig configuration),
@@ -20,7 +22,8 @@
 set -uo pipefail
 what=$1 dir=$2
 shift 2
-export WINEPREFIX=$dir/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+# Wine says nothing of what it does, unless a test asks (ZELVIK_WINEDEBUG).
+export WINEPREFIX=$dir/prefix WINEDEBUG=${ZELVIK_WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 # Wine passes no QT_* variable on to its programs; Qt reads these instead.
 export WINEQT_FORCE_STDERR_LOGGING=1
 export FONTCONFIG_FILE=$dir/fonts.conf
@@ -70,6 +73,25 @@ case $what in
     stop
     stop_xvfb
     rm -rf "$dir"
+    ;;
+  snapshot)
+    # every file of the prefix with its checksum, and every registry key
+    # and value, once its server has ended (it writes the registry out
+    # then); without the times Wine keeps of each key's last change
+    out=$1
+    wineserver -w 2>/dev/null
+    stop
+    (
+      cd "$WINEPREFIX" || exit 1
+      find . -path ./dosdevices -prune -o \( -type f -o -type d \) ! -name '*.reg' -printf '%y %p\n' | LC_ALL=C sort
+      find . -path ./dosdevices -prune -o -type f ! -name '*.reg' -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum
+      # each value on one line with its key
+      for reg in system.reg user.reg userdef.reg; do
+        awk -v reg="$reg" '/^\[/ { key = $0; sub(/\] [0-9]+$/, "]", key); print reg ": " key; next }
+          /^#time=/ || /^$/ || /^WINE REGISTRY/ || /^;;/ || /^#arch=/ { next }
+          { print reg ": " key " " $0 }' "$reg"
+      done
+    ) >"$out"
     ;;
   end-session)
     DISPLAY=:$(cat "$dir/display") wineboot --end-session

@@ -1,8 +1,8 @@
 // Windows: the frame comes from the window's style, known before the window
-// is shown; there is always a desktop to show on, on Qt's Windows platform
-// with text drawn by FreeType; the face the game draws with comes with it; a
-// console's Ctrl+C and
-// Ctrl+Break and the end of the session end the program as closing its
+// is shown; the process carries the program's application ID; there is
+// always a desktop to show on, on Qt's Windows platform with text drawn by
+// FreeType; the face the game draws with comes with it; a console's Ctrl+C
+// and Ctrl+Break and the end of the session end the program as closing its
 // window does.
 
 #include "Desktop.h"
@@ -11,9 +11,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QWidget>
 
 #include <windows.h>
+
+#include <shobjidl.h>
 
 #include <atomic>
 
@@ -49,7 +52,17 @@ QMargins ExpectedFrame(QWidget* window)
                     qRound(rect.bottom / ratio));
 }
 
-void NameDesktopEntry(QWidget*) { }
+void NameDesktopEntry(QWidget*)
+{
+    // The task bar groups a program's windows, and pins them, by the
+    // process's application ID; the Start-menu shortcut the installer makes
+    // carries the same one, so the running game is shown on its shortcut.
+    // Given before the first window the program names is shown.
+    static bool named = false;
+    const QString id = QGuiApplication::desktopFileName();
+    if (!named && !id.isEmpty())
+        named = SUCCEEDED(SetCurrentProcessExplicitAppUserModelID(reinterpret_cast<PCWSTR>(id.utf16())));
+}
 
 void ShowKeepingCentre(QWidget* window)
 {

@@ -1,0 +1,173 @@
+; The game's installer for Windows (NSIS 3, 64-bit, Unicode). It installs for
+; the player who runs it, with no administrator rights: the game's folder
+; under %LOCALAPPDATA%\Programs, a Start-menu shortcut, and the entry of
+; Settings' "Installed apps". Its uninstaller removes exactly those again.
+; Built by cmake/windows-package.cmake, which defines:
+;   VERSION  ID  PUBLISHER  ICON  FILES (the .nsh listing the folder's files)
+;   SIZE_KB (the installed folder's size)  OUT (the installer's path)
+
+Unicode true
+Target amd64-unicode
+SetCompressor /SOLID lzma
+RequestExecutionLevel user
+ManifestDPIAware true
+ManifestSupportedOS Win10
+
+!include LogicLib.nsh
+!include MUI2.nsh
+!include Win\COM.nsh
+!include Win\Propkey.nsh
+!include ${FILES}
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${ID}"
+!define UNINSTALLER "Uninstall ZELVIK.exe"
+
+Name "ZELVIK"
+OutFile "${OUT}"
+InstallDir "$LOCALAPPDATA\Programs\ZELVIK"
+; installed over, the game stays where it was
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+BrandingText "ZELVIK ${VERSION}"
+ShowInstDetails nevershow
+ShowUninstDetails nevershow
+
+VIProductVersion "${VERSION}.0"
+VIFileVersion "${VERSION}.0"
+VIAddVersionKey ProductName "ZELVIK"
+VIAddVersionKey ProductVersion "${VERSION}"
+VIAddVersionKey FileVersion "${VERSION}"
+VIAddVersionKey FileDescription "ZELVIK ${VERSION} setup"
+VIAddVersionKey CompanyName "${PUBLISHER}"
+VIAddVersionKey LegalCopyright "${COPYRIGHT}"
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!define MUI_FINISHPAGE_RUN "$INSTDIR\ZELVIK.exe"
+!define MUI_FINISHPAGE_RUN_TEXT "Start ZELVIK"
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "${LICENCE}"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+; A game running from the folder keeps its files from being replaced or
+; removed: while Windows runs a program, its file cannot be opened for
+; writing. The player is asked to close it; a silent run fails instead,
+; with status 2 and a line on its standard error.
+!macro WaitForGame UN
+Function ${UN}WaitForGame
+  ${Do}
+    ${IfNot} ${FileExists} "$INSTDIR\ZELVIK.exe"
+      Return
+    ${EndIf}
+    ClearErrors
+    FileOpen $0 "$INSTDIR\ZELVIK.exe" a
+    ${IfNot} ${Errors}
+      FileClose $0
+      Return
+    ${EndIf}
+    ${If} ${Silent}
+      System::Call 'kernel32::GetStdHandle(i -12) p.r1'
+      StrCpy $2 "ZELVIK is running from $INSTDIR: close it, then try again.$\r$\n"
+      System::Call 'kernel32::lstrlenA(m r2) i.r3'
+      System::Call 'kernel32::WriteFile(p r1, m r2, i r3, *i 0, p 0)'
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "ZELVIK is running. Close it, then choose Retry." IDRETRY +2
+    Quit
+  ${Loop}
+FunctionEnd
+!macroend
+!insertmacro WaitForGame ""
+!insertmacro WaitForGame "un."
+
+; The Start-menu shortcut, with the game's icon and the application ID the
+; game gives its process, so that the task bar groups the running game with
+; the shortcut it was started from.
+Function MakeShortcut
+  !insertmacro ComHlpr_CreateInProcInstance ${CLSID_ShellLink} ${IID_IShellLink} r0 ""
+  ${If} $0 P<> 0
+    ${IShellLink::SetPath} $0 '("$INSTDIR\ZELVIK.exe")'
+    ${IShellLink::SetWorkingDirectory} $0 '("$INSTDIR")'
+    ${IShellLink::SetIconLocation} $0 '("$INSTDIR\ZELVIK.exe", 0)'
+    ${IShellLink::SetDescription} $0 '("${DESCRIPTION}")'
+    ${IUnknown::QueryInterface} $0 '("${IID_IPropertyStore}", .r1)'
+    ${If} $1 P<> 0
+      System::Call '*${SYSSTRUCT_PROPERTYKEY}(${PKEY_AppUserModel_ID}) p.r2'
+      System::Call '*${SYSSTRUCT_PROPVARIANT}(${VT_LPWSTR},,w "${ID}") p.r3'
+      ${IPropertyStore::SetValue} $1 '($2, $3)'
+      ${IPropertyStore::Commit} $1 ""
+      System::Free $2
+      System::Free $3
+      ${IUnknown::Release} $1 ""
+    ${EndIf}
+    ${IUnknown::QueryInterface} $0 '("${IID_IPersistFile}", .r1)'
+    ${If} $1 P<> 0
+      ${IPersistFile::Save} $1 '("$SMPROGRAMS\ZELVIK.lnk", 1)'
+      ${IUnknown::Release} $1 ""
+    ${EndIf}
+    ${IUnknown::Release} $0 ""
+  ${EndIf}
+FunctionEnd
+
+Function .onInit
+  SetShellVarContext current
+FunctionEnd
+
+Function un.onInit
+  SetShellVarContext current
+FunctionEnd
+
+Section "ZELVIK"
+  Call WaitForGame
+  ; a version installed before is removed first, by its own uninstaller,
+  ; which leaves itself for this one to replace
+  ${If} ${FileExists} "$INSTDIR\${UNINSTALLER}"
+    ExecWait '"$INSTDIR\${UNINSTALLER}" /S _?=$INSTDIR' $0
+    ${If} $0 <> 0
+      SetErrorLevel 2
+      Abort "The version installed in $INSTDIR could not be removed."
+    ${EndIf}
+  ${EndIf}
+  !insertmacro ZelvikInstallFiles
+  WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+  Call MakeShortcut
+
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "ZELVIK"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\ZELVIK.exe,0"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" ${SIZE_KB}
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "Uninstall"
+  Call un.WaitForGame
+  Delete "$SMPROGRAMS\ZELVIK.lnk"
+  !insertmacro ZelvikRemoveFiles
+  Delete "$INSTDIR\${UNINSTALLER}"
+  ; the folder goes once empty: what the player put there stays. The
+  ; player's Programs folder, which an install there may have made, goes too
+  ; when nothing is left in it.
+  RMDir "$INSTDIR"
+  ${If} "$INSTDIR" == "$LOCALAPPDATA\Programs\ZELVIK"
+    RMDir "$LOCALAPPDATA\Programs"
+  ${EndIf}
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ; Run as Windows runs an uninstaller, from a copy of itself in a
+  ; temporary folder, which is removed at the next start: that folder is
+  ; asked to go once more, after the copy (the first time, it is asked to
+  ; go before it, while the copy is still in it).
+  ${If} "$EXEDIR" != "$INSTDIR"
+    RMDir /REBOOTOK "$EXEDIR"
+  ${EndIf}
+SectionEnd
