@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The Windows installer and zip are reproducible: the game built again for
+# Windows from a copy of the same sources, in other folders, later, gives the
+# same two files byte for byte as this Windows build, and the same folder.
+# The time in them is the commit's either way (SOURCE_DATE_EPOCH, which the
+# copy, having no history, is given).
+#   windows_reproducible_check.sh WINDOWS-BUILD-DIR SOURCE-DIR VERSION
+set -euo pipefail
+build=$1 source=$2 version=$3
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+read_cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+toolchain=$(read_cache CMAKE_TOOLCHAIN_FILE) type=$(read_cache CMAKE_BUILD_TYPE)
+SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct)
+export SOURCE_DATE_EPOCH
+mkdir "$tmp/source"
+(cd "$source" && git ls-files -co --exclude-standard -z | xargs -0 cp --parents -t "$tmp/source")
+sleep 1
+cmake -S "$tmp/source" -B "$tmp/again" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE="$type" \
+  -DBUILD_TESTING=OFF >"$tmp/log" 2>&1 || { cat "$tmp/log"; echo "FAIL: the copy configures"; exit 1; }
+cmake --build "$tmp/again" -j "$(nproc)" --target windows-packages >>"$tmp/log" 2>&1 ||
+  { tail -n 30 "$tmp/log"; echo "FAIL: the copy builds"; exit 1; }
+status=0
+for file in "zelvik-$version-setup.exe" "zelvik-$version-windows-x64.zip"; do
+  if cmp "$build/$file" "$tmp/again/$file"; then
+    echo "PASS: two builds in two folders give the same $file: $(sha256sum <"$build/$file" | cut -c1-16)"
+  else
+    echo "FAIL: two builds in two folders give different $file"
+    status=1
+  fi
+done
+if diff -r "$build/ZELVIK" "$tmp/again/ZELVIK" >/dev/null; then
+  echo "PASS: and the same folder, file for file"
+else
+  echo "FAIL: the two folders differ: $(diff -rq "$build/ZELVIK" "$tmp/again/ZELVIK" | head -n 5)"
+  status=1
+fi
+exit $status
