@@ -12,6 +12,8 @@
 #               folder a player runs
 # make windows-test  that, and the Windows build's suites and the game
 #               itself under Wine (ctest -L windows)
+# make windows-e2e WINDOWS_BUILD=...  the game, its installer and its zip
+#               of a Windows build made elsewhere, under this machine's Wine
 # make only builds, tests and runs: it installs nothing. scripts/run and
 # scripts/test install what is missing first; so do the opt-in targets
 # deps (building and playing), package-deps and test-deps.
@@ -22,7 +24,7 @@ CMAKE_FLAGS ?=
 WINDOWS_BUILD ?= build-windows
 
 .PHONY: deps package-deps test-deps windows-deps game build run test unit load-test package bench screenshots \
-	windows windows-test clean
+	windows windows-test windows-e2e clean
 
 deps:
 	@bash scripts/install-deps
@@ -90,6 +92,15 @@ windows:
 windows-test: windows
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON -DZELVIK_DESKTOP_TESTS=ON \
 	  -DZELVIK_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS_BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target e2e_wine
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L windows -FS built
+
+# The Wine tests of a Windows build made on another machine, taken as it
+# stands (WINDOWS_BUILD): the game's folder, its installer and its zip. CI
+# runs them under Debian 13's Wine on what Debian 12 built.
+windows-e2e:
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON -DZELVIK_DESKTOP_TESTS=ON \
+	  -DZELVIK_WINDOWS_BUILD=$(WINDOWS_BUILD) -DZELVIK_WINDOWS_AS_BUILT=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target e2e_wine
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L windows -FS built
 
