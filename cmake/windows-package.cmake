@@ -7,7 +7,7 @@
 # They are made again only when the folder, the commit or this recipe
 # changed.
 #   cmake -DFOLDER=... -DOUT=... -DVERSION=... -DID=... -DPUBLISHER=... -DCOPYRIGHT=...
-#         -DICON=<.ico> -DLICENCE=... -DPYTHON=... -DMAKENSIS=... -DSOURCE=<checkout>
+#         -DICON=<.ico> -DPYTHON=... -DMAKENSIS=... -DSOURCE=<checkout>
 #         -P windows-package.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -93,7 +93,7 @@ execute_process(
   COMMAND ${MAKENSIS} -V2 -NOCD -INPUTCHARSET UTF8
     -DVERSION=${VERSION} -DID=${ID} -DPUBLISHER=${PUBLISHER} -DCOPYRIGHT=${COPYRIGHT}
     "-DDESCRIPTION=Steer a ball that never stops onto every target before the time runs out"
-    -DICON=${ICON} -DLICENCE=${LICENCE} -DFILES=${OUT}/package/files.nsh -DSIZE_KB=${size_kb}
+    -DICON=${ICON} -DFILES=${OUT}/package/files.nsh -DSIZE_KB=${size_kb}
     -DOUT=${setup}.part ${SOURCE}/windows/installer.nsi
   RESULT_VARIABLE failed)
 if(failed)

@@ -27,6 +27,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -89,12 +90,19 @@ std::vector<std::pair<std::string, std::string>> Files(const fs::path& folder)
 // (the fonts cached for the code page of the program that runs, the Linux
 // menu entries it makes for Start-menu shortcuts), the OEM font it picks for
 // that code page, the display's driver date and display key its display
-// driver writes as a program first shows a window.
+// driver writes as a program first shows a window. And two keys that every
+// Windows has and a fresh prefix lacks, made empty: the one of the per-user
+// programs' entries in "Installed apps" (an uninstaller leaves it, as it is
+// Windows'), and the per-user fonts' (Wine 10 makes it as its fonts start).
 bool WineOwn(const std::string& line)
 {
     for (const char* own : {"[Software\\\\Wine\\\\", "[Software\\\\Wine]",
                             "\"DriverDateData\"=", "\"OEMFONT.FON\"=", "[Software\\\\Microsoft\\\\Avalon.Graphics"})
         if (line.find(own) != std::string::npos)
+            return true;
+    for (const char* empty : {"user.reg: [Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall]",
+                              "user.reg: [Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\Fonts]"})
+        if (line == empty)
             return true;
     return false;
 }
@@ -198,13 +206,15 @@ struct Wine {
     }
     std::string UserWindowsFolder() const { return "C:\\users\\" + UserFolder().filename().string(); }
     void Run(Child& child, const std::vector<std::string>& args, const char* log = nullptr,
-             const std::string& winedebug = "") const
+             const std::string& winedebug = "", bool machineFonts = false) const
     {
         std::vector<std::string> argv {"bash", script, "run", dir, "-"};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<std::string> env {"LC_ALL=C.UTF-8"};
         if (!winedebug.empty())
             env.push_back("ZELVIK_WINEDEBUG=" + winedebug);
+        if (machineFonts)
+            env.push_back("ZELVIK_WINE_MACHINE_FONTS=1");
         Start(child, argv, env, log);
     }
     // A Windows program run to its end; its exit status, or -1.
@@ -373,6 +383,92 @@ void Folder(Wine& wine, const std::string& folder)
     }
 }
 
+// A picture of a whole window, frame and all.
+QImage Picture(Display* d, Window w)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a))
+        return {};
+    const std::vector<unsigned long> pixels = Pixels(d, w, 0, 0, a.width, a.height);
+    if (pixels.size() != static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height))
+        return {};
+    QImage image(a.width, a.height, QImage::Format_RGB32);
+    for (int row = 0; row < a.height; ++row)
+        for (int column = 0; column < a.width; ++column)
+            image.setPixel(column, row, static_cast<QRgb>(pixels[static_cast<std::size_t>(row * a.width + column)]));
+    return image;
+}
+
+// Two pictures of a window alike but for a text caret's blinking.
+bool Alike(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return false;
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y);
+    return differing <= 64;
+}
+
+// The installer as a player runs it, page by page, each page's picture left
+// to be looked at; Enter takes the default button of each (Next, Install,
+// Finish), and Finish, with "Start ZELVIK" ticked, starts the game.
+void InstallerPages(Wine& wine, const std::string& setup, const fs::path& installed)
+{
+    Child installer;
+    const std::string log = wine.dir + "/pages.txt";
+    // in the faces of a Windows (wine_prefix.sh)
+    wine.Run(installer, {setup}, log.c_str(), "", true);
+    const Window w = WaitForWindow(wine.d, "ZELVIK Setup", 120);
+    Check(w != 0, "the installer, run without /S, shows its window, \"ZELVIK Setup\"");
+    if (!w)
+        return;
+    QImage last, welcome;
+    for (const char* page : {"welcome", "folder", "finish"}) {
+        // A page is shown once the window has changed from the last and
+        // then holds still. The last has the welcome page's picture down its
+        // left side, which the installing page between, which may hold
+        // still while a large file is unpacked, has not.
+        const bool lastPage = std::string(page) == "finish";
+        QImage shown;
+        auto since = std::chrono::steady_clock::now();
+        const bool settled = WaitFor(
+            [&] {
+                const QImage now = Picture(wine.d, w);
+                if (lastPage && (now.isNull() || welcome.isNull() || now.pixel(30, 200) != welcome.pixel(30, 200)))
+                    return false;
+                // still for a second, but for the caret: Wine draws a page's
+                // controls one by one
+                const auto at = std::chrono::steady_clock::now();
+                if (now.isNull() || !Alike(now, shown) || Alike(now, last)) {
+                    shown = now;
+                    since = at;
+                    return false;
+                }
+                return at - since >= std::chrono::seconds(1);
+            },
+            60);
+        Check(settled, std::string("the installer shows its ") + page + " page");
+        shown.save(QString::fromStdString(wine.pictures + "/wine-setup-" + page + ".png"));
+        if (welcome.isNull())
+            welcome = shown;
+        last = shown;
+        XSetInputFocus(wine.d, w, RevertToParent, CurrentTime);
+        XSync(wine.d, False);
+        Key(wine.d, XK_Return);
+    }
+    const int status = installer.Wait(60);
+    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+          "Finish ends the installer with status 0 (" + std::to_string(status) + ")" +
+              (WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : ": " + Read(log)));
+    Check(fs::exists(installed / "ZELVIK.exe"), "the game is installed");
+    const Window game = WaitForWindow(wine.d, "Hobrenne ~ Quenlar", 120);
+    Check(game != 0, "and, \"Start ZELVIK\" ticked, Finish starts it");
+    if (game)
+        RequestClose(wine.d, game);
+}
+
 const char* const uninstallKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\org.zelvik.Zelvik";
 
 // The installer's round trip, silent as a deployment tool runs it.
@@ -430,12 +526,12 @@ void Installer(Wine& wine, const std::string& setup, const std::string& folder)
         Check(entry.find(std::string(name) + "    " + value) != std::string::npos,
               std::string("\"Installed apps\" has ") + name + " " + value.substr(value.find_last_of(' ') + 1));
 
-    // Started as the Start menu starts it: from the shortcut. Wine keeps no
-    // application ID for a process (it takes it and drops it): that the
+    // Started as the Start menu starts it: the shortcut's target. Wine keeps
+    // no application ID for a process (it takes it and drops it): that the
     // game gave its own is seen in what Wine says of the call.
     Child game;
     const std::string gameLog = wine.dir + "/game.txt";
-    wine.Run(game, {"start", "/wait", "/unix", shortcut.string()}, gameLog.c_str(), "+shcore");
+    wine.Run(game, {target}, gameLog.c_str(), "+shcore");
     const auto c = wine.Shown("the installed game, started from its shortcut");
     Check(WaitFor(
               [&] {
@@ -472,15 +568,12 @@ void Installer(Wine& wine, const std::string& setup, const std::string& folder)
     // The copy the uninstaller ran as is left for Windows to remove at the
     // next start, as every such copy is: a restart.
     Check(wine.RunToEnd({"wineboot", "--restart"}) == 0, "Windows restarts");
-    // The key Windows keeps the per-user programs' entries under, which a
-    // fresh prefix lacks, stays, empty: it is Windows', not the game's.
-    std::string after = wine.Snapshot("after.txt");
-    const std::string parent = "user.reg: [Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall]\n";
-    if (before.find(parent) == std::string::npos && after.find(parent) != std::string::npos)
-        after.erase(after.find(parent), parent.size());
+    const std::string after = wine.Snapshot("after.txt");
     const std::string changes = Changes(before, after);
     Check(changes.empty(),
           "the prefix is as it was before the install: no file, folder or registry entry left" + changes);
+
+    InstallerPages(wine, setup, installed);
 }
 
 // The zip, unpacked where no installer puts anything, as on a USB stick.

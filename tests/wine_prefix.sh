@@ -26,7 +26,11 @@ shift 2
 export WINEPREFIX=$dir/prefix WINEDEBUG=${ZELVIK_WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 # Wine passes no QT_* variable on to its programs; Qt reads these instead.
 export WINEQT_FORCE_STDERR_LOGGING=1
-export FONTCONFIG_FILE=$dir/fonts.conf
+# A program that asks for Windows' own faces (Tahoma, Segoe UI, Microsoft
+# Sans Serif), which every Windows has and Wine's own fonts do not all
+# stand in for, is given the machine's (ZELVIK_WINE_MACHINE_FONTS=1): with
+# Wine's alone, Wine 8 crashes in its font code on the installer's pages.
+[ "${ZELVIK_WINE_MACHINE_FONTS:-}" = 1 ] || export FONTCONFIG_FILE=$dir/fonts.conf
 unset DISPLAY WAYLAND_DISPLAY
 for program in wine wineserver wineboot Xvfb; do
   command -v "$program" >/dev/null || { echo "FAIL: $program is installed (scripts/install-deps --windows installs it)"; exit 1; }

@@ -5,6 +5,8 @@
 ; Built by cmake/windows-package.cmake, which defines:
 ;   VERSION  ID  PUBLISHER  ICON  FILES (the .nsh listing the folder's files)
 ;   SIZE_KB (the installed folder's size)  OUT (the installer's path)
+; There is no licence page: the game's licence asks for no agreement, and
+; the licences of everything shipped are installed with it, in licences\.
 
 Unicode true
 Target amd64-unicode
@@ -45,8 +47,8 @@ VIAddVersionKey LegalCopyright "${COPYRIGHT}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\ZELVIK.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Start ZELVIK"
+!define MUI_WELCOMEPAGE_TEXT "Setup will install ZELVIK ${VERSION} for you, in your own folders: no administrator is asked for.$\r$\n$\r$\nClick Next to continue."
 !insertmacro MUI_PAGE_WELCOME
-!insertmacro MUI_PAGE_LICENSE "${LICENCE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
