@@ -8,7 +8,12 @@
 
 #include <QCoreApplication>
 
+#if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
+#else
+// where there is no valgrind (the Windows build), nothing counts the stretch
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 template <class Step, class Tick>
 void PlayStretch(Step step, Tick tick)
