@@ -63,24 +63,27 @@ bool endAsked = false;
 
 std::unique_ptr<QApplication> StartQt(int& argc, char** argv)
 {
-    // A platform chosen by hand is left to Qt. Otherwise, with no display to
-    // reach (a plain ssh session, a server that is gone) say so in one line
-    // and start nothing, rather than let Qt abort with advice that does not
+    // From here on a request to end the program is kept until the event
+    // loop answers it, however early it comes.
+    CatchEndRequests();
+    // With no display to reach (a plain ssh session, a server that is gone,
+    // a platform chosen by hand that cannot start) say so in one line and
+    // start nothing, rather than let Qt abort with advice that does not
     // apply: Run then returns the failure.
-    const bool chosen =
-        !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || std::any_of(argv + 1, argv + argc, [](const char* a) {
-            return std::strcmp(a, "-platform") == 0 || std::strcmp(a, "--platform") == 0;
-        });
-    if (!chosen) {
-        const std::string missing = PrepareDisplay();
-        if (!missing.empty()) {
-            std::string name = argc > 0 ? argv[0] : "ZELVIK";
-            name.erase(0, name.find_last_of("/\\") + 1);
-            std::fprintf(stderr, "%s: %s\n", name.c_str(), missing.c_str());
-            return nullptr;
-        }
+    std::string chosen = qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            chosen = argv[i + 1];
+    const std::string missing = PrepareDisplay(chosen);
+    if (!missing.empty()) {
+        std::string name = argc > 0 ? argv[0] : "ZELVIK";
+        name.erase(0, name.find_last_of("/\\") + 1);
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), missing.c_str());
+        return nullptr;
     }
-    return std::make_unique<QApplication>(argc, argv);
+    auto qt = std::make_unique<QApplication>(argc, argv);
+    DisplayReached();
+    return qt;
 }
 
 } // namespace

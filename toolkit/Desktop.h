@@ -32,19 +32,30 @@ void NameDesktopEntry(QWidget* window);
 // centre gravity).
 void ShowKeepingCentre(QWidget* window);
 
-// Before Qt starts, where the program was given no platform by hand: empty
-// when the system has a display to show the window on (and the platform to
-// reach it is chosen: on a Wayland session, native Wayland with X11 as the
-// fallback), else one line saying what was tried.
-std::string PrepareDisplay();
+// Before Qt starts: empty when the system has a display to show the window
+// on, else one line saying what was tried. Given no platform by hand, the
+// platform to reach it is chosen (on a Wayland session, native Wayland with
+// X11 as the fallback). Given one (chosen, as QT_QPA_PLATFORM or -platform
+// give it: names separated by ';', each with its options after ':'), one of
+// them must be a platform Qt has and, for Wayland and X11, its display must
+// answer; else the line says so, naming the platforms Qt has when it has none
+// of those asked for.
+std::string PrepareDisplay(const std::string& chosen);
+// Once Qt has reached the display: lets go of what the check above held
+// (a bare X server resets as its last client leaves, and one whose only
+// client was the check would refuse Qt's connection while it does).
+void DisplayReached();
 // Once Qt has started: makes the faces the game draws with known where the
 // system does not have them (on Linux a package dependency brings them; on
 // Windows they lie beside the program, in fonts/).
 void LoadShippedFaces();
-// Watches the system's requests to end the program (SIGTERM and SIGINT; on
-// Windows a console's Ctrl+C and Ctrl+Break, and the end of the session),
-// calling ended from the event loop for each; null when they cannot be
-// watched. Made once Qt has started.
+// Catches the system's requests to end the program from the very start,
+// before anything of Qt runs (SIGTERM and SIGINT; on Windows a console's
+// Ctrl+C and Ctrl+Break): they are kept until they are watched.
+void CatchEndRequests();
+// Watches those requests (and on Windows the end of the session), calling
+// ended from the event loop for each, those caught before included; null
+// when they cannot be watched. Made once Qt has started.
 std::unique_ptr<QObject> WatchEndRequests(std::function<void()> ended);
 
 // Once the event loop has ended with status: where tearing the platform

@@ -3,13 +3,19 @@
 
 #include "Desktop.h"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QPluginLoader>
 #include <QSocketNotifier>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -175,29 +181,103 @@ static bool WaylandReachable(const std::string& name)
     return ok;
 }
 
+// The check's connection to the X server, held until Qt has its own.
+static xcb_connection_t* probe = nullptr;
+
 static bool X11Reachable(const std::string& name)
 {
+    if (probe)
+        return true;
     xcb_connection_t* c = xcb_connect(name.c_str(), nullptr);
-    const bool ok = !xcb_connection_has_error(c);
-    xcb_disconnect(c);
-    return ok;
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    probe = c;
+    return true;
 }
 
-std::string PrepareDisplay()
+void DisplayReached()
+{
+    if (probe)
+        xcb_disconnect(probe);
+    probe = nullptr;
+}
+
+// The names of the platforms Qt has, from its plugins' own metadata.
+static std::vector<std::string> PlatformsQtHas()
+{
+    std::vector<std::string> names;
+    const QDir folder(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
+    for (const QString& file : folder.entryList(QDir::Files)) {
+        const QJsonArray keys = QPluginLoader(folder.filePath(file))
+                                    .metaData()
+                                    .value(QLatin1String("MetaData"))
+                                    .toObject()
+                                    .value(QLatin1String("Keys"))
+                                    .toArray();
+        for (const QJsonValue& key : keys)
+            names.push_back(key.toString().toLower().toStdString());
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+std::string PrepareDisplay(const std::string& chosen)
 {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* x11 = std::getenv("DISPLAY");
-    if (std::getenv("WAYLAND_SOCKET") || (wayland && WaylandReachable(wayland)) || (x11 && *x11 && X11Reachable(x11))) {
-        // A Wayland session gets a native Wayland window, with X11 as the fallback.
-        if (wayland)
-            qputenv("QT_QPA_PLATFORM", "wayland;xcb");
-        return {};
-    }
-    const std::string tried =
+    const auto waylandReached = [&] { return std::getenv("WAYLAND_SOCKET") || (wayland && WaylandReachable(wayland)); };
+    const auto x11Reached = [&] { return x11 && *x11 && X11Reachable(x11); };
+    const std::string tried = "no X11 or Wayland display to show the window on: " +
         std::string(wayland ? "the Wayland display \"" + std::string(wayland) + "\" cannot be reached"
                             : "WAYLAND_DISPLAY is not set") +
         (x11 && *x11 ? ", the X11 display \"" + std::string(x11) + "\" cannot be opened" : ", DISPLAY is not set");
-    return "no X11 or Wayland display to show the window on: " + tried;
+    if (chosen.empty()) {
+        if (waylandReached() || x11Reached()) {
+            // A Wayland session gets a native Wayland window, with X11 as the fallback.
+            if (wayland)
+                qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+            return {};
+        }
+        return tried;
+    }
+    // Chosen by hand: Qt takes the first of the names that starts, and ends
+    // the program with an abort when none does; the same is asked here first.
+    std::vector<std::string> has, unknown;
+    bool display = false;
+    std::size_t from = 0;
+    while (from <= chosen.size()) {
+        const std::size_t to = std::min(chosen.find(';', from), chosen.size());
+        std::string name = chosen.substr(from, to - from);
+        name = name.substr(0, name.find(':'));
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        from = to + 1;
+        if (name == "xcb" || name.rfind("wayland", 0) == 0) {
+            display = true;
+            if (name == "xcb" ? x11Reached() : waylandReached())
+                return {};
+            continue;
+        }
+        if (name.empty())
+            continue;
+        // only here are the plugins read: the display's names need none
+        if (has.empty())
+            has = PlatformsQtHas();
+        if (std::find(has.begin(), has.end(), name) != has.end())
+            return {};
+        unknown.push_back(name);
+    }
+    if (display || unknown.empty() || has.empty())
+        return tried;
+    std::string line = "Qt has no platform \"" + unknown.front() + "\"";
+    for (std::size_t i = 1; i < unknown.size(); ++i)
+        line += i + 1 < unknown.size() ? ", \"" + unknown[i] + "\"" : " or \"" + unknown[i] + "\"";
+    line += "; it has ";
+    for (std::size_t i = 0; i < has.size(); ++i)
+        line += (i == 0 ? "" : i + 1 < has.size() ? ", " : " and ") + has[i];
+    return line;
 }
 
 void LoadShippedFaces() { }
@@ -228,27 +308,44 @@ static void OnSignal(int)
     errno = saved;
 }
 
-std::unique_ptr<QObject> WatchEndRequests(std::function<void()> ended)
+void CatchEndRequests()
 {
-    if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return nullptr;
-    auto notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [ended = std::move(ended)] {
-        char byte;
-        while (read(signalPipe[0], &byte, 1) == 1) { }
-        ended();
-    });
+    if (signalPipe[0] >= 0 || pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
     struct sigaction action { };
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    // A program started with the two blocked (the mask outlives exec) would
+    // otherwise never hear them: blocked until now, one already sent is
+    // answered now.
+    sigset_t both;
+    sigemptyset(&both);
+    sigaddset(&both, SIGTERM);
+    sigaddset(&both, SIGINT);
+    sigprocmask(SIG_UNBLOCK, &both, nullptr);
     // A display server that goes away mid-write would otherwise end the
     // program silently with SIGPIPE; ignored, the write fails and Qt says
     // the connection broke and exits with a non-zero status.
     action.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &action, nullptr);
+}
+
+std::unique_ptr<QObject> WatchEndRequests(std::function<void()> ended)
+{
+    CatchEndRequests();
+    if (signalPipe[0] < 0)
+        return nullptr;
+    // A request caught before is a byte already in the pipe: the notifier
+    // answers it as soon as the event loop runs.
+    auto notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [ended = std::move(ended)] {
+        char byte;
+        while (read(signalPipe[0], &byte, 1) == 1) { }
+        ended();
+    });
     return notifier;
 }
 

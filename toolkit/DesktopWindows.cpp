@@ -71,15 +71,18 @@ void ShowKeepingCentre(QWidget* window)
 
 void EndProcess(int) { }
 
-std::string PrepareDisplay()
+std::string PrepareDisplay(const std::string& chosen)
 {
     // Text drawn by FreeType, as on Linux: the captions' glyphs are placed
     // in cells of the classic face's widths, and FreeType draws each glyph
     // where its outline says, inside its cell; GDI's hinting moves their ink
-    // by a pixel.
-    qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
+    // by a pixel. A platform chosen by hand is Qt's to start.
+    if (chosen.empty())
+        qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
     return {};
 }
+
+void DisplayReached() { }
 
 void LoadShippedFaces()
 {
@@ -101,14 +104,27 @@ public:
         : ended_(std::move(ended))
     {
         watcher_ = this;
-        SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+        CatchEndRequests();
         QCoreApplication::instance()->installNativeEventFilter(this);
+        if (caught_.exchange(false))
+            Later();
     }
     ~EndRequests() override
     {
         QCoreApplication::instance()->removeNativeEventFilter(this);
-        SetConsoleCtrlHandler(OnConsoleControl, FALSE);
         watcher_ = nullptr;
+    }
+
+    static BOOL WINAPI OnConsoleControl(DWORD event)
+    {
+        if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
+            return FALSE;
+        // Caught before there is a watcher: kept for the one to come.
+        if (EndRequests* watcher = watcher_)
+            watcher->Later();
+        else
+            caught_ = true;
+        return TRUE;
     }
 
     bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override
@@ -129,14 +145,6 @@ public:
     }
 
 private:
-    static BOOL WINAPI OnConsoleControl(DWORD event)
-    {
-        if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
-            return FALSE;
-        if (EndRequests* watcher = watcher_)
-            watcher->Later();
-        return TRUE;
-    }
     void Later()
     {
         QMetaObject::invokeMethod(
@@ -144,10 +152,17 @@ private:
     }
 
     static inline std::atomic<EndRequests*> watcher_ = nullptr;
+    static inline std::atomic<bool> caught_ = false;
     std::function<void()> ended_;
 };
 
 } // namespace
+
+void CatchEndRequests()
+{
+    static const bool caught = SetConsoleCtrlHandler(EndRequests::OnConsoleControl, TRUE);
+    Q_UNUSED(caught);
+}
 
 std::unique_ptr<QObject> WatchEndRequests(std::function<void()> ended)
 {

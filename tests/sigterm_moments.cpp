@@ -1,0 +1,198 @@
+// Ended at any moment, the game ends cleanly: SIGTERM (and on X11 SIGINT) at
+// a table of moments from exec on, several times each, and every run ends by
+// itself with exit status 0 within 10 s: no default action (143), no abort
+// (134), no hang. On X11 (an Xvfb with no window manager, which resets as
+// its last client leaves) also once the window is mapped, in play, paused
+// and with the error box up; on weston, headless, once the window is shown.
+// The game is started as a session manager starts a program, with SIGTERM
+// and SIGINT blocked until it is running: a signal sent right after exec is
+// then answered once the game's handler is in place, however early.
+//   sigterm_moments x11|weston PATH-TO-ZELVIK [RUNS]   (2 runs each by default)
+
+#include "WaylandHarness.h"
+
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace xharness;
+
+namespace {
+
+// The game started with the two signals blocked, as a session manager's
+// children may be (the mask outlives exec): the moment of exec is then the
+// moment the child's program is the game, seen in /proc.
+void StartBlocked(Child& game, const char* path, const std::vector<std::string>& env)
+{
+    game.pid = fork();
+    if (game.pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        sigset_t both;
+        sigemptyset(&both);
+        sigaddset(&both, SIGTERM);
+        sigaddset(&both, SIGINT);
+        sigprocmask(SIG_BLOCK, &both, nullptr);
+        for (const std::string& e : env)
+            putenv(strdup(e.c_str()));
+        if (!freopen("/dev/null", "w", stderr))
+            _exit(126);
+        execl(path, path, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string exe = "/proc/" + std::to_string(game.pid) + "/exe";
+    char target[4096];
+    WaitFor(
+        [&] {
+            const ssize_t n = readlink(exe.c_str(), target, sizeof target - 1);
+            return n > 0 && std::string(target, static_cast<std::size_t>(n)).find("ZELVIK") != std::string::npos;
+        },
+        10);
+}
+
+struct Moment {
+    std::string name;
+    // Waits for the moment (false when it never came).
+    std::function<bool()> reach;
+};
+
+// One run: the game started, the moment reached, the signal sent, and the
+// game's end waited for (10 s at most).
+void Run(const char* path, const std::vector<std::string>& env, const Moment& moment, int signal, const char* place,
+         int run)
+{
+    Child game;
+    StartBlocked(game, path, env);
+    const bool reached = moment.reach();
+    kill(game.pid, signal);
+    const int status = game.Wait(10);
+    const std::string what = std::string(place) + ": " + (signal == SIGTERM ? "SIGTERM " : "SIGINT ") + moment.name +
+        " (run " + std::to_string(run) + ")";
+    if (!reached)
+        Check(false, what + ": the moment came");
+    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+          what + " ends the game with exit status 0 (" +
+              (status < 0                ? std::string("still running after 10 s")
+                   : WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                         : "status " + std::to_string(WEXITSTATUS(status))) +
+              ")");
+}
+
+std::vector<Moment> AfterExec()
+{
+    std::vector<Moment> moments;
+    for (int ms : {0, 1, 5, 20, 50, 100, 200, 400})
+        moments.push_back({std::to_string(ms) + " ms after exec", [ms] {
+                               std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                               return true;
+                           }});
+    return moments;
+}
+
+int X11(const char* path, int runs)
+{
+    Child xvfb;
+    std::string display;
+    // Watched from a connection that is closed between runs: the server
+    // resets whenever the game was its last client.
+    Display* d = StartXvfb(xvfb, display);
+    if (!d)
+        return Summary();
+    XCloseDisplay(d);
+    const std::vector<std::string> env = {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "LC_ALL=C.UTF-8"};
+    std::vector<Moment> moments = AfterExec();
+    Display* watch = nullptr;
+    Window w = 0;
+    const auto shown = [&] {
+        if (!watch)
+            watch = XOpenDisplay(display.c_str());
+        w = watch ? WaitForWindow(watch, "Hobrenne ~ Quenlar", 30) : 0;
+        return w != 0 && WaitFor([&] { return Pixel(watch, w, 60, 100) == 0xFFFF00; }, 30);
+    };
+    const auto playing = [&] {
+        if (!shown())
+            return false;
+        Click(watch, w, 420 + 28 + 42, 16 + 14);
+        return WaitFor([&] { return Pixel(watch, w, 60, 100) != 0xFFFF00; }, 30);
+    };
+    moments.push_back({"once the window is mapped", shown});
+    moments.push_back({"in play", playing});
+    moments.push_back({"paused", [&] {
+                           if (!playing())
+                               return false;
+                           Click(watch, w, 420 + 28 + 42, 84 + 14);
+                           return WaitFor([&] { return Pixel(watch, w, 10, 200) == 0; }, 30);
+                       }});
+    // Text that is no number in the time box: the next tick shows the error.
+    moments.push_back({"with the error box up", [&] {
+                           if (!playing())
+                               return false;
+                           Click(watch, w, 526, 300);
+                           for (int i = 0; i < 4; ++i)
+                               Key(watch, XK_BackSpace);
+                           Key(watch, XK_x);
+                           return WaitForWindow(watch, "Zelvik", 30) != 0;
+                       }});
+    // SIGINT, which the same handler answers, once a moment
+    for (const Moment& moment : moments)
+        for (int signal : {SIGTERM, SIGINT})
+            for (int run = 1; run <= (signal == SIGTERM ? runs : 1); ++run) {
+                Run(path, env, moment, signal, "X11", run);
+                if (watch)
+                    XCloseDisplay(watch);
+                watch = nullptr;
+            }
+    return Summary();
+}
+
+int Weston(const char* path, int runs)
+{
+    using namespace wayland;
+    Session s = NewSession("sigterm");
+    Child weston;
+    if (!StartWeston(weston, s, {"--backend=headless-backend.so", "--use-pixman", "--width=1280", "--height=1024"}))
+        return Summary();
+    const std::vector<std::string> env = {"WAYLAND_DISPLAY=" + s.socket, "LC_ALL=C.UTF-8",
+                                          "QT_QPA_PLATFORM=", "DISPLAY="};
+    std::vector<Moment> moments = AfterExec();
+    moments.push_back({"once the window is shown", [&] {
+                           std::string graph;
+                           return WaitFor([&] { return !GameView(graph = SceneGraph(s)).empty(); }, 30);
+                       }});
+    for (const Moment& moment : moments)
+        for (int run = 1; run <= runs; ++run)
+            Run(path, env, moment, SIGTERM, "weston", run);
+    return Summary();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 3 && std::string(argv[1]) == "--in-session") {
+        const std::string place = argv[2];
+        const int runs = argc > 4 ? std::atoi(argv[4]) : 2;
+        return place == "x11" ? X11(argv[3], runs) : Weston(argv[3], runs);
+    }
+    const std::string place = argc > 1 ? argv[1] : "";
+    if (argc < 3 || (place != "x11" && place != "weston")) {
+        std::fprintf(stderr, "usage: sigterm_moments x11|weston PATH-TO-ZELVIK [RUNS]\n");
+        return 2;
+    }
+    for (const char* program : place == "x11" ? std::vector<const char*> {"Xvfb"} : wayland::WestonPrograms)
+        if (!OnPath(program)) {
+            Check(false, std::string(program) + " is installed (scripts/install-deps installs it)");
+            return Summary();
+        }
+    return InPrivateSession(argv[0], {argv + 1, argv + argc});
+}
