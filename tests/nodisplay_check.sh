@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Started where there is no display to show on, the game says so in one line
-# and exits with status 1 (no abort, no core); a platform chosen by hand is
-# still Qt's to run.
+# Started where there is no display to show on, or on a platform chosen by
+# hand that cannot start, the game says so in one line and exits with status
+# 1 (no abort, no core); a platform chosen by hand that can start runs.
 #   nodisplay_check.sh PATH-TO-ZELVIK
 set -uo pipefail
 game=$1
@@ -16,10 +16,15 @@ cases=(
   "an X server that is not there|env -u WAYLAND_DISPLAY DISPLAY=:987|\":987\" cannot be opened"
   "a Wayland socket that is not there|env -u DISPLAY WAYLAND_DISPLAY=zelvik-none XDG_RUNTIME_DIR=$tmp|\"zelvik-none\" cannot be reached"
   "an empty platform variable chooses nothing|env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=|DISPLAY is not set"
+  "Wayland chosen by hand, with no compositor|env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=wayland|WAYLAND_DISPLAY is not set"
+  "X11 chosen by hand, with no X server|env -u WAYLAND_DISPLAY DISPLAY=:987 QT_QPA_PLATFORM=xcb|\":987\" cannot be opened"
+  "X11 chosen by option, with no display|env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $game -platform xcb|DISPLAY is not set"
+  "both chosen by hand, neither there|env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=wayland;xcb|DISPLAY is not set"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name environment named <<<"$c"
-  $environment "$game" >"$tmp/out" 2>"$tmp/err"
+  # the option's cases name the game themselves
+  case $environment in *" $game "*) $environment >"$tmp/out" 2>"$tmp/err" ;; *) $environment "$game" >"$tmp/out" 2>"$tmp/err" ;; esac
   rc=$?
   check "$name: exit status 1 (got $rc)" '[ "$rc" -eq 1 ]'
   check "$name: one line on standard error, naming what was tried" \
@@ -27,10 +32,18 @@ for c in "${cases[@]}"; do
   check "$name: no advice to reinstall" '! grep -q -i reinstall "$tmp/err"'
 done
 
+# A name Qt has no platform of: one line naming it and those Qt has.
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=nosuch "$game" >"$tmp/out" 2>"$tmp/err"
+rc=$?
+check "a platform Qt lacks: exit status 1 (got $rc)" '[ "$rc" -eq 1 ]'
+check "a platform Qt lacks: one line naming it and the platforms Qt has" \
+  '[ "$(wc -l <"$tmp/err")" -eq 1 ] && grep -qF "Qt has no platform \"nosuch\"; it has " "$tmp/err" && grep -q "offscreen" "$tmp/err" && grep -q "xcb" "$tmp/err"'
+
 # A platform chosen by hand: the offscreen one runs without any display and
 # ends cleanly on SIGTERM, whether chosen by variable or by option. The game
-# catches SIGTERM once Qt has started (the bit for signal 15 in the SigCgt
-# mask of /proc/PID/status); a game that had failed instead would be gone.
+# catches SIGTERM from the start (the bit for signal 15 in the SigCgt mask of
+# /proc/PID/status) and then goes on to show its window; a game that had
+# failed instead would be gone.
 catches_term() { local mask; mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) && [ -n "$mask" ] && (( 0x$mask & (1 << 14) )); }
 for how in "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen $game" \
            "env -u DISPLAY -u WAYLAND_DISPLAY $game -platform offscreen"; do
