@@ -7,7 +7,8 @@
 // The game is started as a session manager starts a program, with SIGTERM
 // and SIGINT blocked until it is running: a signal sent right after exec is
 // then answered once the game's handler is in place, however early.
-//   sigterm_moments x11|weston PATH-TO-ZELVIK [RUNS]   (2 runs each by default)
+//   sigterm_moments x11|x11-window|weston PATH-TO-ZELVIK [RUNS]   (2 runs each by default)
+// x11 takes the moments after exec, x11-window those of the window.
 
 #include "WaylandHarness.h"
 
@@ -99,7 +100,9 @@ std::vector<Moment> AfterExec()
     return moments;
 }
 
-int X11(const char* path, int runs)
+// window: the moments of the window (mapped, in play, paused, the error box)
+// rather than those after exec, so that each half takes a minute or two.
+int X11(const char* path, int runs, bool window)
 {
     Child xvfb;
     std::string display;
@@ -110,7 +113,9 @@ int X11(const char* path, int runs)
         return Summary();
     XCloseDisplay(d);
     const std::vector<std::string> env = {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "LC_ALL=C.UTF-8"};
-    std::vector<Moment> moments = AfterExec();
+    std::vector<Moment> moments;
+    if (!window)
+        moments = AfterExec();
     Display* watch = nullptr;
     Window w = 0;
     const auto shown = [&] {
@@ -125,24 +130,28 @@ int X11(const char* path, int runs)
         Click(watch, w, 420 + 28 + 42, 16 + 14);
         return WaitFor([&] { return Pixel(watch, w, 60, 100) != 0xFFFF00; }, 30);
     };
-    moments.push_back({"once the window is mapped", shown});
-    moments.push_back({"in play", playing});
-    moments.push_back({"paused", [&] {
-                           if (!playing())
-                               return false;
-                           Click(watch, w, 420 + 28 + 42, 84 + 14);
-                           return WaitFor([&] { return Pixel(watch, w, 10, 200) == 0; }, 30);
-                       }});
+    if (window)
+        moments.push_back({"once the window is mapped", shown});
+    if (window)
+        moments.push_back({"in play", playing});
+    if (window)
+        moments.push_back({"paused", [&] {
+                               if (!playing())
+                                   return false;
+                               Click(watch, w, 420 + 28 + 42, 84 + 14);
+                               return WaitFor([&] { return Pixel(watch, w, 10, 200) == 0; }, 30);
+                           }});
     // Text that is no number in the time box: the next tick shows the error.
-    moments.push_back({"with the error box up", [&] {
-                           if (!playing())
-                               return false;
-                           Click(watch, w, 526, 300);
-                           for (int i = 0; i < 4; ++i)
-                               Key(watch, XK_BackSpace);
-                           Key(watch, XK_x);
-                           return WaitForWindow(watch, "Zelvik", 30) != 0;
-                       }});
+    if (window)
+        moments.push_back({"with the error box up", [&] {
+                               if (!playing())
+                                   return false;
+                               Click(watch, w, 526, 300);
+                               for (int i = 0; i < 4; ++i)
+                                   Key(watch, XK_BackSpace);
+                               Key(watch, XK_x);
+                               return WaitForWindow(watch, "Zelvik", 30) != 0;
+                           }});
     // SIGINT, which the same handler answers, once a moment
     for (const Moment& moment : moments)
         for (int signal : {SIGTERM, SIGINT})
@@ -182,14 +191,14 @@ int main(int argc, char** argv)
     if (argc > 3 && std::string(argv[1]) == "--in-session") {
         const std::string place = argv[2];
         const int runs = argc > 4 ? std::atoi(argv[4]) : 2;
-        return place == "x11" ? X11(argv[3], runs) : Weston(argv[3], runs);
+        return place == "weston" ? Weston(argv[3], runs) : X11(argv[3], runs, place == "x11-window");
     }
     const std::string place = argc > 1 ? argv[1] : "";
-    if (argc < 3 || (place != "x11" && place != "weston")) {
-        std::fprintf(stderr, "usage: sigterm_moments x11|weston PATH-TO-ZELVIK [RUNS]\n");
+    if (argc < 3 || (place != "x11" && place != "x11-window" && place != "weston")) {
+        std::fprintf(stderr, "usage: sigterm_moments x11|x11-window|weston PATH-TO-ZELVIK [RUNS]\n");
         return 2;
     }
-    for (const char* program : place == "x11" ? std::vector<const char*> {"Xvfb"} : wayland::WestonPrograms)
+    for (const char* program : place != "weston" ? std::vector<const char*> {"Xvfb"} : wayland::WestonPrograms)
         if (!OnPath(program)) {
             Check(false, std::string(program) + " is installed (scripts/install-deps installs it)");
             return Summary();
