@@ -189,11 +189,19 @@ int Input(const char* game, const std::string& decoration, const std::string& pi
                     std::string(after[2]).c_str(), std::stoi(after[7]) - std::stoi(after[5]),
                     std::stoi(after[8]) - std::stoi(after[6]));
     PointerTo(d, left + 200, top + 200);
-    const std::string afterShot = Picture(s, pictures, "weston-" + decoration + "-after-maximise", tag);
-    // The title bar looks as it did: no "restore" button, no square corners.
-    const QImage was(QString::fromStdString(before)), is(QString::fromStdString(afterShot));
+    // The title bar looks as it did: no "restore" button, no square corners;
+    // once drawn again (the button the pointer left is redrawn unlit, later
+    // on a busy machine).
+    const QImage was(QString::fromStdString(before));
     const QRect bar(frameLeft, frameTop, frameRight - frameLeft, top - frameTop);
-    Check(!was.isNull() && was.copy(bar) == is.copy(bar), tag + "the title bar looks as it did before maximise");
+    QImage is;
+    const bool asItWas = WaitFor(
+        [&] {
+            is = QImage(QString::fromStdString(Picture(s, pictures, "weston-" + decoration + "-after-maximise", tag)));
+            return !was.isNull() && !is.isNull() && was.copy(bar) == is.copy(bar);
+        },
+        10);
+    Check(asItWas, tag + "the title bar looks as it did before maximise");
 
     CheckSigtermEnds(zelvik, "");
     weston.Stop();
