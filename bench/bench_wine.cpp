@@ -8,7 +8,7 @@
 //   bench_wine FOLDER BASELINE.exe wine_prefix.sh RUNS
 // Prints "name value" lines for scripts/bench.
 
-#include "tests/XHarness.h"
+#include "FirstWindow.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -25,65 +25,18 @@
 #include <vector>
 
 using namespace xharness;
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 namespace fs = std::filesystem;
 
 namespace {
-
-double Ms(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-struct Launch {
-    double mapMs = -1, paintMs = -1;
-    Window window = 0;
-};
 
 // Wine maps a few windows of its own; the program's is the one at least the
 // game's size (Wine draws the frame inside the X window).
 Launch StartAndTime(Display* d, int damageEvent, Child& child, const std::vector<std::string>& argv)
 {
-    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
-    XSync(d, True);
-    Launch result;
-    const auto start = Clock::now();
-    Start(child, argv, {"LC_ALL=C.UTF-8"});
-    std::vector<Damage> damages;
-    const auto end = start + std::chrono::seconds(120);
-    while (Clock::now() < end && result.paintMs < 0) {
-        if (!XPending(d)) {
-            pollfd p {ConnectionNumber(d), POLLIN, 0};
-            poll(&p, 1, 10);
-            continue;
-        }
-        XEvent e;
-        XNextEvent(d, &e);
-        if (e.type == CreateNotify && e.xcreatewindow.parent == DefaultRootWindow(d)) {
-            damages.push_back(XDamageCreate(d, e.xcreatewindow.window, XDamageReportNonEmpty));
-        } else if (e.type == MapNotify && !result.window) {
-            XWindowAttributes a;
-            if (XGetWindowAttributes(d, e.xmap.window, &a) && a.width >= 561 && a.height >= 361) {
-                result.window = e.xmap.window;
-                result.mapMs = Ms(start, Clock::now());
-            }
-        } else if (e.type == damageEvent + XDamageNotify && result.window) {
-            const auto* damage = reinterpret_cast<XDamageNotifyEvent*>(&e);
-            if (damage->drawable == result.window)
-                result.paintMs = Ms(start, Clock::now());
-        }
-    }
-    XSelectInput(d, DefaultRootWindow(d), NoEventMask);
-    for (Damage damage : damages)
-        XDamageDestroy(d, damage);
-    XSync(d, True);
-    return result;
+    return TimeFirstWindow(
+        d, damageEvent, [&] { Start(child, argv, {"LC_ALL=C.UTF-8"}); },
+        [](const XWindowAttributes& a) { return a.width >= 561 && a.height >= 361; }, 120);
 }
 
 std::string Quoted(const std::string& s)

@@ -3,7 +3,7 @@
 //   bench_x11 ZELVIK BASELINE RUNS IDLE-SECONDS
 // Prints "name value" lines for scripts/bench.
 
-#include "tests/XHarness.h"
+#include "FirstWindow.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -24,64 +24,16 @@
 #include <vector>
 
 using namespace xharness;
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
 namespace {
 
-struct Launch {
-    double mapMs = -1, paintMs = -1;
-};
-
-double Ms(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// Starts a program and times its first top-level window: mapped (MapNotify)
-// and first painted (the first DAMAGE on it). The program is left running.
+// The game's window and the bare one are the game's size.
 Launch StartAndTime(Display* d, int damageEvent, Child& child, const char* path, const std::string& display)
 {
-    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
-    XSync(d, True);
-    Launch result;
-    const auto start = Clock::now();
-    StartGame(child, path, display);
-    Window mapped = 0;
-    std::vector<Damage> damages;
-    const auto end = start + std::chrono::seconds(20);
-    while (Clock::now() < end && result.paintMs < 0) {
-        if (!XPending(d)) {
-            pollfd p {ConnectionNumber(d), POLLIN, 0};
-            poll(&p, 1, 10);
-            continue;
-        }
-        XEvent e;
-        XNextEvent(d, &e);
-        if (e.type == CreateNotify && e.xcreatewindow.parent == DefaultRootWindow(d)) {
-            damages.push_back(XDamageCreate(d, e.xcreatewindow.window, XDamageReportNonEmpty));
-        } else if (e.type == MapNotify && !mapped) {
-            XWindowAttributes a;
-            if (XGetWindowAttributes(d, e.xmap.window, &a) && a.width == 561 && a.height == 361) {
-                mapped = e.xmap.window;
-                result.mapMs = Ms(start, Clock::now());
-            }
-        } else if (e.type == damageEvent + XDamageNotify && mapped) {
-            const auto* damage = reinterpret_cast<XDamageNotifyEvent*>(&e);
-            if (damage->drawable == mapped)
-                result.paintMs = Ms(start, Clock::now());
-        }
-    }
-    XSelectInput(d, DefaultRootWindow(d), NoEventMask);
-    for (Damage damage : damages)
-        XDamageDestroy(d, damage);
-    XSync(d, True);
-    return result;
+    return TimeFirstWindow(
+        d, damageEvent, [&] { StartGame(child, path, display); },
+        [](const XWindowAttributes& a) { return a.width == 561 && a.height == 361; }, 20);
 }
 
 long StatusKiB(pid_t pid, const char* file, const char* field)
