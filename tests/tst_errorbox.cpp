@@ -161,6 +161,11 @@ private slots:
         // and ends the cascade when it leaves the window.
         NewGame();
         ZELVIKForm->RestartButtonClick(nullptr);
+        // The ticks are the test's alone: a box takes its time to open on a
+        // busy machine (more under Wine), and the timers' own periods must
+        // not add a step or a tick meanwhile.
+        ZELVIKForm->BallTimer->Interval = 3600000;
+        ZELVIKForm->GameTimer->Interval = 3600000;
         ZELVIKForm->TimeBox->Text = "abc";
         std::vector<int> boxesAtStep;
         std::function<void()> step = [&] {
