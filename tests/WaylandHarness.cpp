@@ -12,9 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <pwd.h>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace xharness;
 namespace fs = std::filesystem;
@@ -58,17 +61,108 @@ Session NewSession(const char* name)
     return s;
 }
 
+// Waits for a compositor's socket; says so, or prints its log.
+static bool SocketOpens(const Child& compositor, const Session& s, const std::string& what)
+{
+    const bool up = compositor.pid > 0 && WaitFor([&] { return fs::exists(s.runtime + "/" + s.socket); }, 30);
+    Check(up, what + " and opens its socket");
+    if (!up)
+        std::printf("%s", Slurp(s.log).c_str());
+    return up;
+}
+
 bool StartWeston(Child& weston, const Session& s, const std::vector<std::string>& backend,
                  const std::vector<std::string>& extraEnv)
 {
     std::vector<std::string> argv = {"weston", "--socket=" + s.socket, "--config=" + s.ini, "--idle-time=0", "--debug"};
     argv.insert(argv.end(), backend.begin(), backend.end());
     Start(weston, argv, extraEnv, s.log.c_str());
-    const bool up = weston.pid > 0 && WaitFor([&] { return fs::exists(s.runtime + "/" + s.socket); }, 20);
-    Check(up, "weston starts and opens its socket");
-    if (!up)
-        std::printf("%s", Slurp(s.log).c_str());
-    return up;
+    return SocketOpens(weston, s, "weston starts");
+}
+
+// GNOME's compositor: mutter on Wayland, headless, with a virtual monitor,
+// as GNOME runs it but without a shell.
+bool StartMutter(Child& mutter, Session& s)
+{
+    s.socket = "zelvik-mutter";
+    s.log = s.home + "/mutter.log";
+    // GNOME's own key for full screen (unbound by default, and bound here
+    // in the session's own settings, which mutter reads from a key file),
+    // and mutter's log of the key bindings it runs and the window
+    // operations it allows.
+    const std::string settings = s.home + "/.config/glib-2.0/settings";
+    fs::create_directories(settings);
+    std::ofstream(settings + "/keyfile") << "[org/gnome/desktop/wm/keybindings]\ntoggle-fullscreen=['<Super>f']\n";
+    Start(
+        mutter,
+        {"mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1280x1024",
+         "--wayland-display=" + s.socket},
+        {"GSETTINGS_BACKEND=keyfile", "XDG_CONFIG_HOME=" + s.home + "/.config", "MUTTER_DEBUG=keybindings,window-ops"},
+        s.log.c_str());
+    return SocketOpens(mutter, s, "mutter starts on Wayland with a virtual monitor");
+}
+
+// sway (wlroots), headless, drawing with pixman.
+bool StartSway(Child& sway, Session& s)
+{
+    s.log = s.home + "/sway.log";
+    const std::string config = s.home + "/sway.config";
+    std::ofstream(config) << "output HEADLESS-1 resolution 1280x1024 position 0 0 scale 1\n";
+    // A runtime folder of its own, which the user it runs as can reach.
+    s.runtime = PrivateFolder("zelvik-sway-runtime");
+    std::vector<std::string> argv = {"sway", "-c", config};
+    if (geteuid() == 0) {
+        // sway (1.7 at least) refuses to run as root: here, as in a container
+        // or CI, it runs as the unprivileged user nobody, in its runtime
+        // folder, which nobody owns. The game, as root, still reaches its
+        // socket.
+        const passwd* nobody = getpwnam("nobody");
+        if (!nobody || chown(s.runtime.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+            Check(false, "the runtime folder is given to the user nobody, for sway");
+            return false;
+        }
+        chmod(s.home.c_str(), 0755);
+        chmod(config.c_str(), 0644);
+        argv.insert(argv.begin(),
+                    {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
+                     "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"});
+    }
+    Start(sway, argv,
+          {"XDG_RUNTIME_DIR=" + s.runtime, "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
+           "WLR_HEADLESS_OUTPUTS=1"},
+          s.log.c_str());
+    // sway names its socket itself: the first wayland-N in its folder.
+    s.socket.clear();
+    WaitFor(
+        [&] {
+            for (const auto& entry : fs::directory_iterator(s.runtime))
+                if (std::regex_match(entry.path().filename().string(), std::regex(R"(wayland-\d+)")))
+                    s.socket = entry.path().filename();
+            return !s.socket.empty();
+        },
+        30);
+    return SocketOpens(sway, s, "sway starts headless");
+}
+
+// KDE Plasma's compositor: kwin_wayland with a virtual output.
+bool StartKWin(Child& kwin, Session& s)
+{
+    s.socket = "zelvik-kwin";
+    s.log = s.home + "/kwin.log";
+    // kwin_wayland carries file capabilities, which a container may refuse
+    // to grant at exec ("Operation not permitted"). A copy has none and runs
+    // anywhere; its name must still end in kwin_wayland, as KWin's built-in
+    // Qt platform plug-in checks the program's name.
+    const std::string copy = s.home + "/bin/kwin_wayland";
+    std::error_code failed;
+    fs::create_directories(s.home + "/bin");
+    if (!OnPath("kwin_wayland") || !fs::copy_file(Which("kwin_wayland"), copy, failed)) {
+        Check(false, "kwin_wayland is installed and copied (scripts/install-deps installs it)");
+        return false;
+    }
+    Start(kwin, {copy, "--virtual", "--width", "1280", "--height", "1024", "--socket", s.socket, "--no-lockscreen"}, {},
+          s.log.c_str());
+    return SocketOpens(kwin, s, "kwin_wayland starts with a virtual output");
 }
 
 // Weston on its X11 backend, whose output is a window of an Xvfb of its own:

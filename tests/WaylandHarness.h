@@ -37,6 +37,14 @@ bool StartWeston(Child& weston, const Session& s, const std::vector<std::string>
 // Weston on its X11 backend, whose output is a window of an Xvfb of its own:
 // the backend has a seat. The Xvfb's display, or null when either fails.
 Display* WestonOnXvfb(Child& xvfb, Child& weston, const Session& s, int width, int height);
+// The other compositors a player may have, each headless on a 1280 x 1024
+// output, in the test's private session; each leaves its log in s.log and
+// opens its socket s.socket in s.runtime (sway picks its own name, and runs
+// in a runtime folder of its own). False, with the log printed, when one
+// does not start.
+bool StartMutter(Child& mutter, Session& s);
+bool StartSway(Child& sway, Session& s);
+bool StartKWin(Child& kwin, Session& s);
 void StartGameOnWayland(Child& game, const char* path, const Session& s, const std::string& protocolLog,
                         const std::string& decoration = "");
 std::string SceneGraph(const Session& s);

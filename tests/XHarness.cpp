@@ -74,8 +74,10 @@ int Child::Stop()
     return status;
 }
 
-bool OnPath(const std::string& program)
+std::string Which(const std::string& program)
 {
+    if (program.find('/') != std::string::npos)
+        return access(program.c_str(), X_OK) == 0 ? program : "";
     const char* path = std::getenv("PATH");
     std::string rest = path ? path : "";
     while (!rest.empty()) {
@@ -83,9 +85,14 @@ bool OnPath(const std::string& program)
         const std::string folder = rest.substr(0, colon);
         rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
         if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0)
-            return true;
+            return folder + "/" + program;
     }
-    return false;
+    return "";
+}
+
+bool OnPath(const std::string& program)
+{
+    return !Which(program).empty();
 }
 
 void Start(Child& child, const std::vector<std::string>& argv, const std::vector<std::string>& env, const char* log)

@@ -38,6 +38,8 @@ struct Child {
 // cannot be found on PATH.
 void Start(Child& child, const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
            const char* log = nullptr);
+// Where a program is: its path on PATH (or as given, with a slash), or empty.
+std::string Which(const std::string& program);
 bool OnPath(const std::string& program);
 // A private folder (mode 0700) under /tmp, removed with its contents at exit.
 std::string PrivateFolder(const char* stem);

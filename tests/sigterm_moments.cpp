@@ -3,11 +3,12 @@
 // itself with exit status 0 within 10 s: no default action (143), no abort
 // (134), no hang. On X11 (an Xvfb with no window manager, which resets as
 // its last client leaves) also once the window is mapped, in play, paused
-// and with the error box up; on weston, headless, once the window is shown.
+// and with the error box up; on each Wayland compositor (weston, sway, KWin,
+// mutter, headless) once its surface is on the compositor's output.
 // The game is started as a session manager starts a program, with SIGTERM
 // and SIGINT blocked until it is running: a signal sent right after exec is
 // then answered once the game's handler is in place, however early.
-//   sigterm_moments x11|x11-window|weston PATH-TO-ZELVIK [RUNS]   (2 runs each by default)
+//   sigterm_moments x11|x11-window|weston|sway|kwin|mutter PATH-TO-ZELVIK [RUNS]   (2 runs each by default)
 // x11 takes the moments after exec, x11-window those of the window.
 
 #include "WaylandHarness.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -34,7 +36,8 @@ namespace {
 // The game started with the two signals blocked, as a session manager's
 // children may be (the mask outlives exec): the moment of exec is then the
 // moment the child's program is the game, seen in /proc.
-void StartBlocked(Child& game, const char* path, const std::vector<std::string>& env)
+// Its standard error goes to errors, or nowhere.
+void StartBlocked(Child& game, const char* path, const std::vector<std::string>& env, const std::string& errors)
 {
     game.pid = fork();
     if (game.pid == 0) {
@@ -46,7 +49,7 @@ void StartBlocked(Child& game, const char* path, const std::vector<std::string>&
         sigprocmask(SIG_BLOCK, &both, nullptr);
         for (const std::string& e : env)
             putenv(strdup(e.c_str()));
-        if (!freopen("/dev/null", "w", stderr))
+        if (!freopen(errors.empty() ? "/dev/null" : errors.c_str(), "w", stderr))
             _exit(126);
         execl(path, path, static_cast<char*>(nullptr));
         _exit(127);
@@ -65,6 +68,10 @@ struct Moment {
     std::string name;
     // Waits for the moment (false when it never came).
     std::function<bool()> reach;
+    // What the game is given besides the place's environment, and where its
+    // standard error goes, for a moment seen in what it writes.
+    std::vector<std::string> env = {};
+    std::string errors = {};
 };
 
 // One run: the game started, the moment reached, the signal sent, and the
@@ -73,7 +80,9 @@ void Run(const char* path, const std::vector<std::string>& env, const Moment& mo
          int run)
 {
     Child game;
-    StartBlocked(game, path, env);
+    std::vector<std::string> all = env;
+    all.insert(all.end(), moment.env.begin(), moment.env.end());
+    StartBlocked(game, path, all, moment.errors);
     const bool reached = moment.reach();
     kill(game.pid, signal);
     const int status = game.Wait(10);
@@ -164,23 +173,48 @@ int X11(const char* path, int runs, bool window)
     return Summary();
 }
 
-int Weston(const char* path, int runs)
+const std::map<std::string, std::function<bool(Child&, wayland::Session&)>> Compositors = {
+    {"weston",
+     [](Child& weston, wayland::Session& s) {
+         return StartWeston(weston, s,
+                            {"--backend=headless-backend.so", "--use-pixman", "--width=1280", "--height=1024"});
+     }},
+    {"sway", wayland::StartSway},
+    {"kwin", wayland::StartKWin},
+    {"mutter", wayland::StartMutter},
+};
+
+const std::map<std::string, std::vector<const char*>> CompositorPrograms = {
+    {"weston", wayland::WestonPrograms},
+    {"sway", {"sway", "setpriv"}},
+    {"kwin", {"kwin_wayland"}},
+    {"mutter", {"mutter"}},
+};
+
+// The game left to pick Wayland itself, as on a Wayland session.
+int Wayland(const std::string& place, const char* path, int runs)
 {
     using namespace wayland;
     Session s = NewSession("sigterm");
-    Child weston;
-    if (!StartWeston(weston, s, {"--backend=headless-backend.so", "--use-pixman", "--width=1280", "--height=1024"}))
+    Child compositor;
+    if (!Compositors.at(place)(compositor, s))
         return Summary();
-    const std::vector<std::string> env = {"WAYLAND_DISPLAY=" + s.socket, "LC_ALL=C.UTF-8",
-                                          "QT_QPA_PLATFORM=", "DISPLAY="};
+    const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + s.runtime, "WAYLAND_DISPLAY=" + s.socket,
+                                          "LC_ALL=C.UTF-8", "QT_QPA_PLATFORM=", "DISPLAY="};
     std::vector<Moment> moments = AfterExec();
-    moments.push_back({"once the window is shown", [&] {
-                           std::string graph;
-                           return WaitFor([&] { return !GameView(graph = SceneGraph(s)).empty(); }, 30);
-                       }});
+    // Shown: the compositor has put the game's surface on its output, as
+    // the protocol trace the game writes tells.
+    const std::string trace = s.home + "/protocol.log";
+    moments.push_back(
+        {"once the window is shown",
+         [trace] {
+             return WaitFor([&] { return Has(Slurp(trace), R"(wl_surface[@#]\d+\.enter\(wl_output[@#]\d+\))"); }, 30);
+         },
+         {"WAYLAND_DEBUG=1"},
+         trace});
     for (const Moment& moment : moments)
         for (int run = 1; run <= runs; ++run)
-            Run(path, env, moment, SIGTERM, "weston", run);
+            Run(path, env, moment, SIGTERM, place.c_str(), run);
     return Summary();
 }
 
@@ -191,14 +225,15 @@ int main(int argc, char** argv)
     if (argc > 3 && std::string(argv[1]) == "--in-session") {
         const std::string place = argv[2];
         const int runs = argc > 4 ? std::atoi(argv[4]) : 2;
-        return place == "weston" ? Weston(argv[3], runs) : X11(argv[3], runs, place == "x11-window");
+        return Compositors.count(place) ? Wayland(place, argv[3], runs) : X11(argv[3], runs, place == "x11-window");
     }
     const std::string place = argc > 1 ? argv[1] : "";
-    if (argc < 3 || (place != "x11" && place != "x11-window" && place != "weston")) {
-        std::fprintf(stderr, "usage: sigterm_moments x11|x11-window|weston PATH-TO-ZELVIK [RUNS]\n");
+    if (argc < 3 || (place != "x11" && place != "x11-window" && !Compositors.count(place))) {
+        std::fprintf(stderr, "usage: sigterm_moments x11|x11-window|weston|sway|kwin|mutter PATH-TO-ZELVIK [RUNS]\n");
         return 2;
     }
-    for (const char* program : place != "weston" ? std::vector<const char*> {"Xvfb"} : wayland::WestonPrograms)
+    const bool x11 = !Compositors.count(place);
+    for (const char* program : x11 ? std::vector<const char*> {"Xvfb"} : CompositorPrograms.at(place))
         if (!OnPath(program)) {
             Check(false, std::string(program) + " is installed (scripts/install-deps installs it)");
             return Summary();

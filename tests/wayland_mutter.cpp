@@ -41,39 +41,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// GNOME's compositor: mutter on Wayland, headless, with a virtual monitor,
-// as GNOME runs it but without a shell. It reports nothing of its windows
-// outside its shell, so what it told the game is read from the protocol log:
-// the window entered its monitor, and the sizes it configured.
-bool StartMutter(Child& mutter, const Session& s)
-{
-    // GNOME's own key for full screen (unbound by default, and bound here
-    // in the session's own settings, which mutter reads from a key file),
-    // and mutter's log of the key bindings it runs and the window
-    // operations it allows.
-    const std::string settings = s.home + "/.config/glib-2.0/settings";
-    fs::create_directories(settings);
-    std::ofstream(settings + "/keyfile") << "[org/gnome/desktop/wm/keybindings]\ntoggle-fullscreen=['<Super>f']\n";
-    Start(
-        mutter,
-        {"mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "1280x1024",
-         "--wayland-display=" + s.socket},
-        {"GSETTINGS_BACKEND=keyfile", "XDG_CONFIG_HOME=" + s.home + "/.config", "MUTTER_DEBUG=keybindings,window-ops"},
-        s.log.c_str());
-    const bool up = mutter.pid > 0 && WaitFor([&] { return fs::exists(s.runtime + "/" + s.socket); }, 30);
-    Check(up, "mutter starts on Wayland with a virtual monitor and opens its socket");
-    if (!up)
-        std::printf("%s", Slurp(s.log).c_str());
-    return up;
-}
-
 int Mutter(const char* game)
 {
-    Session s;
-    s.runtime = std::getenv("XDG_RUNTIME_DIR");
-    s.home = std::getenv("HOME");
-    s.socket = "zelvik-mutter";
-    s.log = s.home + "/mutter.log";
+    Session s = NewSession("mutter");
     Child mutter, zelvik;
     if (!StartMutter(mutter, s))
         return Summary();
