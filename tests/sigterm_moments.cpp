@@ -20,11 +20,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -36,12 +38,19 @@ namespace {
 // The game started with the two signals blocked, as a session manager's
 // children may be (the mask outlives exec): the moment of exec is then the
 // moment the child's program is the game, seen in /proc.
-// Its standard error goes to errors, or nowhere.
-void StartBlocked(Child& game, const char* path, const std::vector<std::string>& env, const std::string& errors)
+// Its standard error goes to errors, or nowhere. It runs in the folder
+// cores, where the kernel leaves a core dump, allowed here, when the
+// machine's core pattern names a plain file.
+void StartBlocked(Child& game, const char* path, const std::vector<std::string>& env, const std::string& errors,
+                  const std::string& cores)
 {
     game.pid = fork();
     if (game.pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const rlimit unlimited {RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_CORE, &unlimited);
+        if (chdir(cores.c_str()) != 0)
+            _exit(126);
         sigset_t both;
         sigemptyset(&both);
         sigaddset(&both, SIGTERM);
@@ -74,15 +83,46 @@ struct Moment {
     std::string errors = {};
 };
 
+// Every thread's stack, from gdb: of the game still running (attached), or
+// of the core it left when a signal ended it (then removed).
+void PrintBacktraces(const Child& game, int status, const char* path, const std::string& cores)
+{
+    if (!OnPath("gdb")) {
+        std::printf("gdb is not installed (scripts/install-deps installs it): no backtrace\n");
+        return;
+    }
+    std::vector<std::string> argv = {"gdb", "-batch", "-nx", "-ex", "thread apply all bt"};
+    if (status < 0) {
+        argv.insert(argv.end(), {"-p", std::to_string(game.pid)});
+    } else {
+        std::string core;
+        for (const auto& entry : std::filesystem::directory_iterator(cores))
+            if (entry.path().filename().string().rfind("core", 0) == 0)
+                core = entry.path();
+        if (core.empty()) {
+            std::printf("no core dump was left (the kernel's core pattern: %s)\n",
+                        wayland::Slurp("/proc/sys/kernel/core_pattern").c_str());
+            return;
+        }
+        argv.insert(argv.end(), {path, core});
+    }
+    std::printf("%s\n", wayland::Output(argv, {}, cores, 120).c_str());
+    for (const auto& entry : std::filesystem::directory_iterator(cores))
+        if (entry.path().filename().string().rfind("core", 0) == 0)
+            std::filesystem::remove(entry.path());
+}
+
 // One run: the game started, the moment reached, the signal sent, and the
-// game's end waited for (10 s at most).
+// game's end waited for (10 s at most). One that hangs, or that a signal
+// ends, has its threads' stacks printed.
 void Run(const char* path, const std::vector<std::string>& env, const Moment& moment, int signal, const char* place,
          int run)
 {
     Child game;
     std::vector<std::string> all = env;
     all.insert(all.end(), moment.env.begin(), moment.env.end());
-    StartBlocked(game, path, all, moment.errors);
+    static const std::string cores = PrivateFolder("zelvik-sigterm-cores");
+    StartBlocked(game, path, all, moment.errors, cores);
     const bool reached = moment.reach();
     kill(game.pid, signal);
     const int status = game.Wait(10);
@@ -96,6 +136,8 @@ void Run(const char* path, const std::vector<std::string>& env, const Moment& mo
                    : WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
                                          : "status " + std::to_string(WEXITSTATUS(status))) +
               ")");
+    if (status < 0 || WIFSIGNALED(status))
+        PrintBacktraces(game, status, path, cores);
 }
 
 std::vector<Moment> AfterExec()
