@@ -194,6 +194,10 @@ TApplication::~TApplication()
         qt_->removeEventFilter(keyRouter_.get());
     if (Application == this)
         Application = nullptr;
+    // The game's own objects are gone: what is left is Qt's, whose teardown
+    // may end the process here instead.
+    if (ended_)
+        EndProcess(*ended_);
 }
 
 int TApplication::Run()
@@ -206,7 +210,7 @@ int TApplication::Run()
     if (iconWanted_)
         new IconAfterFirstPaint(mainForm_->Widget());
     const int status = endAsked ? 0 : QApplication::exec();
-    EndProcess(status);
+    ended_ = status;
     return status;
 }
 

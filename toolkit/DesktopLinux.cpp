@@ -181,7 +181,11 @@ static bool WaylandReachable(const std::string& name)
     return ok;
 }
 
-// The check's connection to the X server, held until Qt has its own.
+// The check's connection to the X server, held until Qt has its own. An X
+// server with no other client resets as its last client leaves, and the
+// reset drops any connection it has taken but not yet set up: on a busy
+// machine, where the server handles the check's leaving only after Qt has
+// connected, Qt's connection would be dropped and Qt would abort.
 static xcb_connection_t* probe = nullptr;
 
 static bool X11Reachable(const std::string& name)
@@ -284,11 +288,18 @@ void LoadShippedFaces() { }
 
 void EndProcess(int status)
 {
-    // Qt's Wayland client can wait for good as it closes its connection at
-    // exit: its event thread waits in wl_display_read_events for a read that
-    // another thread prepared and never made or cancelled. The game keeps
-    // nothing that needs Qt's end, and the compositor lets go of a client's
-    // windows when it goes, so on Wayland the process ends here.
+    // Qt's Wayland client can hang for good as the application is destroyed.
+    // Before the main thread blocks, it prepares the display's next read for
+    // Qt's event thread and wakes it; when the display's teardown tells that
+    // thread to stop before it has woken to take the read, the thread ends
+    // without cancelling it. libwayland holds every other reader until that
+    // read is made, so Qt's second event thread (its frame callbacks'),
+    // woken by the replies to the teardown's own requests, waits in
+    // wl_display_read_events, and the main thread waits for it to end. The
+    // race is in Qt's own threads, out of the program's reach; the program
+    // keeps nothing that needs Qt's end, and the compositor lets go of a
+    // client's windows as its connection closes. So on Wayland the process
+    // ends here.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         std::fflush(nullptr);
         _exit(status);
