@@ -4,7 +4,10 @@
 #include "WaylandHarness.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace xharness;
@@ -103,11 +107,16 @@ bool StartMutter(Child& mutter, Session& s)
 }
 
 // sway (wlroots), headless, drawing with pixman.
-bool StartSway(Child& sway, Session& s)
+bool StartSway(Child& sway, Session& s, const std::string& x11Display)
 {
     s.log = s.home + "/sway.log";
     const std::string config = s.home + "/sway.config";
-    std::ofstream(config) << "output HEADLESS-1 resolution 1280x1024 position 0 0 scale 1\n";
+    // On an X server, the game's window goes where a test can find it.
+    std::ofstream(config) << (x11Display.empty() ? "output HEADLESS-1 resolution 1280x1024 position 0 0 scale 1\n"
+                                                 : "output X11-1 resolution 1024x768 position 0 0 scale 1\n"
+                                                   "for_window [app_id=\"org.zelvik.Zelvik\"] border none, "
+                                                   "move absolute position 100 100\n")
+                          << "xwayland disable\n";
     // A runtime folder of its own, which the user it runs as can reach.
     s.runtime = PrivateFolder("zelvik-sway-runtime");
     std::vector<std::string> argv = {"sway", "-c", config};
@@ -128,8 +137,11 @@ bool StartSway(Child& sway, Session& s)
                      "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"});
     }
     Start(sway, argv,
-          {"XDG_RUNTIME_DIR=" + s.runtime, "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
-           "WLR_HEADLESS_OUTPUTS=1"},
+          x11Display.empty()
+              ? std::vector<std::string> {"XDG_RUNTIME_DIR=" + s.runtime, "WLR_BACKENDS=headless",
+                                          "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_HEADLESS_OUTPUTS=1"}
+              : std::vector<std::string> {"XDG_RUNTIME_DIR=" + s.runtime, "WLR_BACKENDS=x11", "WLR_RENDERER=pixman",
+                                          "WLR_X11_OUTPUTS=1", "DISPLAY=" + x11Display},
           s.log.c_str());
     // sway names its socket itself: the first wayland-N in its folder.
     s.socket.clear();
@@ -141,11 +153,11 @@ bool StartSway(Child& sway, Session& s)
             return !s.socket.empty();
         },
         30);
-    return SocketOpens(sway, s, "sway starts headless");
+    return SocketOpens(sway, s, x11Display.empty() ? "sway starts headless" : "sway starts on Xvfb");
 }
 
 // KDE Plasma's compositor: kwin_wayland with a virtual output.
-bool StartKWin(Child& kwin, Session& s)
+bool StartKWin(Child& kwin, Session& s, const std::string& x11Display)
 {
     s.socket = "zelvik-kwin";
     s.log = s.home + "/kwin.log";
@@ -160,9 +172,25 @@ bool StartKWin(Child& kwin, Session& s)
         Check(false, "kwin_wayland is installed and copied (scripts/install-deps installs it)");
         return false;
     }
-    Start(kwin, {copy, "--virtual", "--width", "1280", "--height", "1024", "--socket", s.socket, "--no-lockscreen"}, {},
-          s.log.c_str());
-    return SocketOpens(kwin, s, "kwin_wayland starts with a virtual output");
+    if (x11Display.empty()) {
+        Start(kwin, {copy, "--virtual", "--width", "1280", "--height", "1024", "--socket", s.socket, "--no-lockscreen"},
+              {}, s.log.c_str());
+        return SocketOpens(kwin, s, "kwin_wayland starts with a virtual output");
+    }
+    // On an X server, the game's window goes where a test can find it: a
+    // window rule of the session's own, which KWin reads as it starts.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string folder = config ? config : s.home + "/.config";
+    fs::create_directories(folder);
+    std::ofstream(folder + "/kwinrulesrc") << "[General]\ncount=1\nrules=1\n\n[1]\nDescription=ZELVIK at 100, 100\n"
+                                              "noborder=true\nnoborderrule=2\nposition=100,100\npositionrule=2\n"
+                                              "wmclass=org.zelvik.Zelvik\nwmclassmatch=1\n";
+    // Drawn with QPainter: no OpenGL is needed.
+    Start(kwin,
+          {copy, "--x11-display", x11Display, "--width", "1024", "--height", "768", "--socket", s.socket,
+           "--no-lockscreen"},
+          {"KWIN_COMPOSE=Q"}, s.log.c_str());
+    return SocketOpens(kwin, s, "kwin_wayland starts on Xvfb");
 }
 
 // Weston on its X11 backend, whose output is a window of an Xvfb of its own:
@@ -182,6 +210,40 @@ Display* WestonOnXvfb(Child& xvfb, Child& weston, const Session& s, int width, i
         return nullptr;
     }
     return d;
+}
+
+// Moves weston's pointer to (x, y) of its output. Weston's X11 backend takes
+// the X pointer's moves as relative, so it goes to the corner first.
+void PointerTo(Display* d, int x, int y)
+{
+    for (int i = 0; i < 30; ++i) {
+        XTestFakeRelativeMotionEvent(d, -100, -100, CurrentTime);
+        XFlush(d);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int moved = 0; moved < std::max(x, y);) {
+        const int step = std::min(50, std::max(x, y) - moved);
+        XTestFakeRelativeMotionEvent(d, moved < x ? std::min(step, x - moved) : 0,
+                                     moved < y ? std::min(step, y - moved) : 0, CurrentTime);
+        XFlush(d);
+        moved += step;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// Whether the game's last pointer event (an enter or a motion) has the
+// pointer at x, y of its surface: then a click there reaches what lies there.
+bool PointerAt(const std::string& trace, int x, int y)
+{
+    static const std::regex event(
+        R"(wl_pointer[@#]\d+\.(?:enter\(\d+, wl_surface[@#]\d+, |motion\(\d+, )(-?[\d.]+), (-?[\d.]+)\))");
+    double px = -1e9, py = -1e9;
+    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), event); it != std::sregex_iterator(); ++it) {
+        px = std::stod((*it)[1]);
+        py = std::stod((*it)[2]);
+    }
+    return std::abs(px - x) < 1 && std::abs(py - y) < 1;
 }
 
 void StartGameOnWayland(Child& game, const char* path, const Session& s, const std::string& protocolLog,

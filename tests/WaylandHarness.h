@@ -41,10 +41,18 @@ Display* WestonOnXvfb(Child& xvfb, Child& weston, const Session& s, int width, i
 // output, in the test's private session; each leaves its log in s.log and
 // opens its socket s.socket in s.runtime (sway picks its own name, and runs
 // in a runtime folder of its own). False, with the log printed, when one
-// does not start.
+// does not start. sway and KWin given an X display run in a window there
+// instead, with a seat, on a 1024 x 768 output, and put the game's window
+// at 100, 100 of it with no border.
 bool StartMutter(Child& mutter, Session& s);
-bool StartSway(Child& sway, Session& s);
-bool StartKWin(Child& kwin, Session& s);
+bool StartSway(Child& sway, Session& s, const std::string& x11Display = "");
+bool StartKWin(Child& kwin, Session& s, const std::string& x11Display = "");
+// Moves the pointer of weston on Xvfb to (x, y) of its output.
+void PointerTo(Display* d, int x, int y);
+// Whether the game's last pointer event (an enter or a motion) in its
+// protocol trace has the pointer at x, y of its surface: then a click there
+// reaches what lies there.
+bool PointerAt(const std::string& trace, int x, int y);
 void StartGameOnWayland(Child& game, const char* path, const Session& s, const std::string& protocolLog,
                         const std::string& decoration = "");
 std::string SceneGraph(const Session& s);

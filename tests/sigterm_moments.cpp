@@ -4,15 +4,21 @@
 // (134), no hang. On X11 (an Xvfb with no window manager, which resets as
 // its last client leaves) also once the window is mapped, in play, paused
 // and with the error box up; on each Wayland compositor (weston, sway, KWin,
-// mutter, headless) once its surface is on the compositor's output.
+// mutter, headless) also once its surface is on the compositor's output; on
+// weston, sway and KWin, with a seat, in play, paused and with the error box
+// up.
 // The game is started as a session manager starts a program, with SIGTERM
 // and SIGINT blocked until it is running: a signal sent right after exec is
 // then answered once the game's handler is in place, however early.
-//   sigterm_moments x11|x11-window|weston|sway|kwin|mutter PATH-TO-ZELVIK [RUNS]   (2 runs each by default)
-// x11 takes the moments after exec, x11-window those of the window.
+//   sigterm_moments x11|x11-window|weston|weston-window|sway|sway-window|kwin|kwin-window|mutter PATH-TO-ZELVIK [RUNS]
+// (2 runs each by default). x11 takes the moments after exec, x11-window
+// those of the window (mapped, in play, paused, the error box); the
+// -window places of weston, sway and KWin those of play, once each, with
+// input through the seat of the compositor on an Xvfb of its own.
 
 #include "WaylandHarness.h"
 
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -221,8 +227,8 @@ const std::map<std::string, std::function<bool(Child&, wayland::Session&)>> Comp
          return StartWeston(weston, s,
                             {"--backend=headless-backend.so", "--use-pixman", "--width=1280", "--height=1024"});
      }},
-    {"sway", wayland::StartSway},
-    {"kwin", wayland::StartKWin},
+    {"sway", [](Child& sway, wayland::Session& s) { return wayland::StartSway(sway, s); }},
+    {"kwin", [](Child& kwin, wayland::Session& s) { return wayland::StartKWin(kwin, s); }},
     {"mutter", wayland::StartMutter},
 };
 
@@ -233,6 +239,143 @@ const std::map<std::string, std::vector<const char*>> CompositorPrograms = {
     {"mutter", {"mutter"}},
 };
 
+// A Wayland compositor on an Xvfb of its own, whose X11 backend has a seat,
+// so that XTest's clicks and keys reach the game as on X11; what the game
+// shows is read from the compositor's output window there.
+struct Seat {
+    Display* d = nullptr;
+    Window output = 0;
+    // Waits for this run's window; where its client area is in the output.
+    std::function<bool(int& left, int& top)> placed;
+    // A click at x, y of the output, once the game is told the pointer is
+    // there (surface is where the game's surface starts).
+    std::function<void(int x, int y, int surfaceX, int surfaceY)> click;
+};
+
+// The window's moments on Wayland: in play, paused, with the error box up.
+int WindowMoments(const char* path, const char* place, const std::vector<std::string>& env, const std::string& trace,
+                  Seat& seat)
+{
+    Check(WaitFor(
+              [&] {
+                  const auto windows = OtherWindows(seat.d, 0);
+                  seat.output = windows.empty() ? 0 : windows.front();
+                  return seat.output != 0;
+              },
+              10),
+          std::string(place) + "'s output window is on the X server");
+    XSetInputFocus(seat.d, seat.output, RevertToParent, CurrentTime);
+    int left = 0, top = 0;
+    const auto shown = [&] {
+        return seat.placed(left, top) &&
+            WaitFor([&] { return Pixel(seat.d, seat.output, left + 60, top + 100) == 0xFFFF00; }, 30);
+    };
+    const auto click = [&](int x, int y) { seat.click(left + x, top + y, x, y); };
+    const auto playing = [&] {
+        if (!shown())
+            return false;
+        click(420 + 28 + 42, 16 + 14);
+        return WaitFor([&] { return Pixel(seat.d, seat.output, left + 60, top + 100) != 0xFFFF00; }, 30);
+    };
+    const std::vector<std::string> traced = {"WAYLAND_DEBUG=1"};
+    const std::vector<Moment> moments = {
+        {"in play", playing, traced, trace},
+        {"paused",
+         [&] {
+             if (!playing())
+                 return false;
+             click(420 + 28 + 42, 84 + 14);
+             return WaitFor([&] { return Pixel(seat.d, seat.output, left + 10, top + 200) == 0; }, 30);
+         },
+         traced, trace},
+        // Text that is no number in the time box: the next tick shows the
+        // error, a window of its own.
+        {"with the error box up",
+         [&] {
+             if (!playing())
+                 return false;
+             click(526, 300);
+             for (int i = 0; i < 4; ++i)
+                 Key(seat.d, XK_BackSpace);
+             Key(seat.d, XK_x);
+             return WaitFor([&] { return wayland::Has(wayland::Slurp(trace), R"(set_title\("Zelvik"\))"); }, 30);
+         },
+         traced, trace},
+    };
+    for (const Moment& moment : moments)
+        Run(path, env, moment, SIGTERM, place, 1);
+    XCloseDisplay(seat.d);
+    return Summary();
+}
+
+std::vector<std::string> GameOn(const wayland::Session& s)
+{
+    return {"XDG_RUNTIME_DIR=" + s.runtime, "WAYLAND_DISPLAY=" + s.socket, "LC_ALL=C.UTF-8",
+            "QT_QPA_PLATFORM=", "DISPLAY="};
+}
+
+// weston places each window itself, as its scene graph tells; its X11
+// backend takes the pointer's moves as relative ones.
+int WestonWindow(const char* path)
+{
+    using namespace wayland;
+    Session s = NewSession("sigterm-window");
+    Child xvfb, weston;
+    Seat seat;
+    seat.d = WestonOnXvfb(xvfb, weston, s, 1024, 768);
+    if (!seat.d)
+        return Summary();
+    const std::string trace = s.home + "/protocol.log";
+    int surfaceX = 0, surfaceY = 0;
+    seat.placed = [&](int& left, int& top) {
+        std::smatch view;
+        std::string graph;
+        if (!WaitFor([&] { return !(view = GameView(graph = SceneGraph(s))).empty(); }, 30))
+            return false;
+        surfaceX = std::stoi(view[1]);
+        surfaceY = std::stoi(view[2]);
+        left = std::stoi(view[5]);
+        top = std::stoi(view[6]);
+        return true;
+    };
+    seat.click = [&](int x, int y, int, int) {
+        PointerTo(seat.d, x, y);
+        WaitFor([&] { return PointerAt(Slurp(trace), x - surfaceX, y - surfaceY); }, 10);
+        XTestFakeButtonEvent(seat.d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(seat.d, 1, False, CurrentTime);
+        XFlush(seat.d);
+    };
+    return WindowMoments(path, "weston", GameOn(s), trace, seat);
+}
+
+// sway and KWin put the game's window, with no border, at 100, 100 (a rule
+// of their own); their X11 backends take the pointer where X has it.
+int FixedPlaceWindow(const char* path, const std::string& place)
+{
+    using namespace wayland;
+    Session s = NewSession("sigterm-window");
+    Child xvfb, compositor;
+    std::string display;
+    Seat seat;
+    seat.d = StartXvfb(xvfb, display);
+    if (!seat.d || !(place == "sway" ? StartSway(compositor, s, display) : StartKWin(compositor, s, display)))
+        return Summary();
+    const std::string trace = s.home + "/protocol.log";
+    seat.placed = [&](int& left, int& top) {
+        left = top = 100;
+        return WaitFor([&] { return Has(Slurp(trace), R"(wl_surface[@#]\d+\.enter\(wl_output[@#]\d+\))"); }, 30);
+    };
+    seat.click = [&](int x, int y, int surfaceX, int surfaceY) {
+        XTestFakeMotionEvent(seat.d, -1, x, y, CurrentTime);
+        XFlush(seat.d);
+        WaitFor([&] { return PointerAt(Slurp(trace), surfaceX, surfaceY); }, 10);
+        XTestFakeButtonEvent(seat.d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(seat.d, 1, False, CurrentTime);
+        XFlush(seat.d);
+    };
+    return WindowMoments(path, place.c_str(), GameOn(s), trace, seat);
+}
+
 // The game left to pick Wayland itself, as on a Wayland session.
 int Wayland(const std::string& place, const char* path, int runs)
 {
@@ -241,8 +384,7 @@ int Wayland(const std::string& place, const char* path, int runs)
     Child compositor;
     if (!Compositors.at(place)(compositor, s))
         return Summary();
-    const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + s.runtime, "WAYLAND_DISPLAY=" + s.socket,
-                                          "LC_ALL=C.UTF-8", "QT_QPA_PLATFORM=", "DISPLAY="};
+    const std::vector<std::string> env = GameOn(s);
     std::vector<Moment> moments = AfterExec();
     // Shown: the compositor has put the game's surface on its output, as
     // the protocol trace the game writes tells.
@@ -267,15 +409,27 @@ int main(int argc, char** argv)
     if (argc > 3 && std::string(argv[1]) == "--in-session") {
         const std::string place = argv[2];
         const int runs = argc > 4 ? std::atoi(argv[4]) : 2;
+        if (place == "weston-window")
+            return WestonWindow(argv[3]);
+        if (place == "sway-window" || place == "kwin-window")
+            return FixedPlaceWindow(argv[3], place.substr(0, place.find('-')));
         return Compositors.count(place) ? Wayland(place, argv[3], runs) : X11(argv[3], runs, place == "x11-window");
     }
     const std::string place = argc > 1 ? argv[1] : "";
-    if (argc < 3 || (place != "x11" && place != "x11-window" && !Compositors.count(place))) {
-        std::fprintf(stderr, "usage: sigterm_moments x11|x11-window|weston|sway|kwin|mutter PATH-TO-ZELVIK [RUNS]\n");
+    const bool x11 = place == "x11" || place == "x11-window";
+    const std::string compositor = place.substr(0, place.find("-window"));
+    if (argc < 3 || (!x11 && !Compositors.count(compositor)) ||
+        (compositor != place && compositor != "weston" && compositor != "sway" && compositor != "kwin")) {
+        std::fprintf(
+            stderr,
+            "usage: sigterm_moments x11|x11-window|weston|weston-window|sway|sway-window|kwin|kwin-window|mutter "
+            "PATH-TO-ZELVIK [RUNS]\n");
         return 2;
     }
-    const bool x11 = !Compositors.count(place);
-    for (const char* program : x11 ? std::vector<const char*> {"Xvfb"} : CompositorPrograms.at(place))
+    std::vector<const char*> programs = x11 ? std::vector<const char*> {"Xvfb"} : CompositorPrograms.at(compositor);
+    if (!x11 && compositor != place)
+        programs.push_back("Xvfb");
+    for (const char* program : programs)
         if (!OnPath(program)) {
             Check(false, std::string(program) + " is installed (scripts/install-deps installs it)");
             return Summary();

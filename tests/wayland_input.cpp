@@ -40,40 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Moves weston's pointer to (x, y) of its output. Weston's X11 backend takes
-// the X pointer's moves as relative, so it goes to the corner first.
-void PointerTo(Display* d, int x, int y)
-{
-    for (int i = 0; i < 30; ++i) {
-        XTestFakeRelativeMotionEvent(d, -100, -100, CurrentTime);
-        XFlush(d);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    for (int moved = 0; moved < std::max(x, y);) {
-        const int step = std::min(50, std::max(x, y) - moved);
-        XTestFakeRelativeMotionEvent(d, moved < x ? std::min(step, x - moved) : 0,
-                                     moved < y ? std::min(step, y - moved) : 0, CurrentTime);
-        XFlush(d);
-        moved += step;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-}
-
-// Whether the game's last pointer event (an enter or a motion) has the
-// pointer at x, y of its surface: then a click there reaches what lies there.
-bool PointerAt(const std::string& trace, int x, int y)
-{
-    static const std::regex event(
-        R"(wl_pointer[@#]\d+\.(?:enter\(\d+, wl_surface[@#]\d+, |motion\(\d+, )(-?[\d.]+), (-?[\d.]+)\))");
-    double px = -1e9, py = -1e9;
-    for (auto it = std::sregex_iterator(trace.begin(), trace.end(), event); it != std::sregex_iterator(); ++it) {
-        px = std::stod((*it)[1]);
-        py = std::stod((*it)[2]);
-    }
-    return std::abs(px - x) < 1 && std::abs(py - y) < 1;
-}
-
 int Input(const char* game, const std::string& decoration, const std::string& pictures)
 {
     const std::string tag = decoration + ": ";
