@@ -50,6 +50,8 @@ namespace {
 void StartBlocked(Child& game, const char* path, const std::vector<std::string>& env, const std::string& errors,
                   const std::string& cores)
 {
+    // The path as given, from the folder the child runs in.
+    const std::string program = std::filesystem::absolute(path);
     game.pid = fork();
     if (game.pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -66,7 +68,7 @@ void StartBlocked(Child& game, const char* path, const std::vector<std::string>&
             putenv(strdup(e.c_str()));
         if (!freopen(errors.empty() ? "/dev/null" : errors.c_str(), "w", stderr))
             _exit(126);
-        execl(path, path, static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     const std::string exe = "/proc/" + std::to_string(game.pid) + "/exe";
@@ -419,7 +421,7 @@ int main(int argc, char** argv)
     const bool x11 = place == "x11" || place == "x11-window";
     const std::string compositor = place.substr(0, place.find("-window"));
     if (argc < 3 || (!x11 && !Compositors.count(compositor)) ||
-        (compositor != place && compositor != "weston" && compositor != "sway" && compositor != "kwin")) {
+        (!x11 && compositor != place && compositor != "weston" && compositor != "sway" && compositor != "kwin")) {
         std::fprintf(
             stderr,
             "usage: sigterm_moments x11|x11-window|weston|weston-window|sway|sway-window|kwin|kwin-window|mutter "
