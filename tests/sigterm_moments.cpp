@@ -13,8 +13,8 @@
 //   sigterm_moments x11|x11-window|weston|weston-window|sway|sway-window|kwin|kwin-window|mutter PATH-TO-ZELVIK [RUNS]
 // (2 runs each by default). x11 takes the moments after exec, x11-window
 // those of the window (mapped, in play, paused, the error box); the
-// -window places of weston, sway and KWin those of play, once each, with
-// input through the seat of the compositor on an Xvfb of its own.
+// -window places of weston, sway and KWin those of play, with input through
+// the seat of the compositor on an Xvfb of its own.
 
 #include "WaylandHarness.h"
 
@@ -160,7 +160,7 @@ std::vector<Moment> AfterExec()
 }
 
 // window: the moments of the window (mapped, in play, paused, the error box)
-// rather than those after exec, so that each half takes a minute or two.
+// rather than those after exec: two ctest entries.
 int X11(const char* path, int runs, bool window)
 {
     Child xvfb;
@@ -209,7 +209,16 @@ int X11(const char* path, int runs, bool window)
                                for (int i = 0; i < 4; ++i)
                                    Key(watch, XK_BackSpace);
                                Key(watch, XK_x);
-                               return WaitForWindow(watch, "Zelvik", 30) != 0;
+                               // Shown: a window of that title on the screen
+                               // (Qt keeps an unmapped one of the same name).
+                               return WaitFor(
+                                   [&] {
+                                       for (Window other : OtherWindows(watch, w))
+                                           if (PropertyText(watch, other, "WM_NAME") == "Zelvik")
+                                               return true;
+                                       return false;
+                                   },
+                                   30);
                            }});
     // SIGINT, which the same handler answers, once a moment
     for (const Moment& moment : moments)
@@ -256,7 +265,7 @@ struct Seat {
 
 // The window's moments on Wayland: in play, paused, with the error box up.
 int WindowMoments(const char* path, const char* place, const std::vector<std::string>& env, const std::string& trace,
-                  Seat& seat)
+                  Seat& seat, int runs)
 {
     Check(WaitFor(
               [&] {
@@ -305,7 +314,8 @@ int WindowMoments(const char* path, const char* place, const std::vector<std::st
          traced, trace},
     };
     for (const Moment& moment : moments)
-        Run(path, env, moment, SIGTERM, place, 1);
+        for (int run = 1; run <= runs; ++run)
+            Run(path, env, moment, SIGTERM, place, run);
     XCloseDisplay(seat.d);
     return Summary();
 }
@@ -318,7 +328,7 @@ std::vector<std::string> GameOn(const wayland::Session& s)
 
 // weston places each window itself, as its scene graph tells; its X11
 // backend takes the pointer's moves as relative ones.
-int WestonWindow(const char* path)
+int WestonWindow(const char* path, int runs)
 {
     using namespace wayland;
     Session s = NewSession("sigterm-window");
@@ -347,12 +357,12 @@ int WestonWindow(const char* path)
         XTestFakeButtonEvent(seat.d, 1, False, CurrentTime);
         XFlush(seat.d);
     };
-    return WindowMoments(path, "weston", GameOn(s), trace, seat);
+    return WindowMoments(path, "weston", GameOn(s), trace, seat, runs);
 }
 
 // sway and KWin put the game's window, with no border, at 100, 100 (a rule
 // of their own); their X11 backends take the pointer where X has it.
-int FixedPlaceWindow(const char* path, const std::string& place)
+int FixedPlaceWindow(const char* path, const std::string& place, int runs)
 {
     using namespace wayland;
     Session s = NewSession("sigterm-window");
@@ -375,7 +385,7 @@ int FixedPlaceWindow(const char* path, const std::string& place)
         XTestFakeButtonEvent(seat.d, 1, False, CurrentTime);
         XFlush(seat.d);
     };
-    return WindowMoments(path, place.c_str(), GameOn(s), trace, seat);
+    return WindowMoments(path, place.c_str(), GameOn(s), trace, seat, runs);
 }
 
 // The game left to pick Wayland itself, as on a Wayland session.
@@ -412,9 +422,9 @@ int main(int argc, char** argv)
         const std::string place = argv[2];
         const int runs = argc > 4 ? std::atoi(argv[4]) : 2;
         if (place == "weston-window")
-            return WestonWindow(argv[3]);
+            return WestonWindow(argv[3], runs);
         if (place == "sway-window" || place == "kwin-window")
-            return FixedPlaceWindow(argv[3], place.substr(0, place.find('-')));
+            return FixedPlaceWindow(argv[3], place.substr(0, place.find('-')), runs);
         return Compositors.count(place) ? Wayland(place, argv[3], runs) : X11(argv[3], runs, place == "x11-window");
     }
     const std::string place = argc > 1 ? argv[1] : "";

@@ -106,9 +106,13 @@ TApplication::TApplication(int& argc, char** argv)
     qt_->installEventFilter(keyRouter_.get());
     InstallAccessibility();
     TForm::PaintFailed = [this](const std::exception& e) { QueueException(e); };
+    // An end request leaves every event loop (an error box's too) and leaves
+    // the windows as they are: closing them first would hide them, and on
+    // Qt 6.4's Wayland client hiding a window can free its frame callback
+    // while Qt's frame thread frees it too (libwayland then aborts).
     signalWatch_ = WatchEndRequests([] {
         endAsked = true;
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
     });
 }
 
@@ -194,10 +198,6 @@ TApplication::~TApplication()
         qt_->removeEventFilter(keyRouter_.get());
     if (Application == this)
         Application = nullptr;
-    // The game's own objects are gone: what is left is Qt's, whose teardown
-    // may end the process here instead.
-    if (ended_)
-        EndProcess(*ended_);
 }
 
 int TApplication::Run()
@@ -210,7 +210,8 @@ int TApplication::Run()
     if (iconWanted_)
         new IconAfterFirstPaint(mainForm_->Widget());
     const int status = endAsked ? 0 : QApplication::exec();
-    ended_ = status;
+    // Before the forms go: destroying them would destroy their windows.
+    EndProcess(status);
     return status;
 }
 
@@ -262,6 +263,10 @@ void TApplication::ShowException(const std::exception& e)
     box.setWindowModality(Qt::ApplicationModal);
     ++openErrorBoxes_;
     box.exec();
+    // Ended while the box was up: as after the main event loop, before the
+    // box's window is destroyed.
+    if (endAsked)
+        EndProcess(0);
     --openErrorBoxes_;
 }
 

@@ -4,7 +4,6 @@
 
 #include <exception>
 #include <memory>
-#include <optional>
 
 class QApplication;
 class QFont;
@@ -85,8 +84,6 @@ private:
     TForm* mainForm_ = nullptr;
     bool iconWanted_ = false;
     int openErrorBoxes_ = 0;
-    // The status Run's event loop ended with, once it has.
-    std::optional<int> ended_;
 };
 
 extern TApplication* Application;

@@ -58,10 +58,10 @@ void CatchEndRequests();
 // when they cannot be watched. Made once Qt has started.
 std::unique_ptr<QObject> WatchEndRequests(std::function<void()> ended);
 
-// Once the event loop has ended with status and the program's own objects
-// are gone: where tearing the platform down can hang the program, it ends
-// here with that status, its output flushed; elsewhere it returns, and the
-// program ends as usual.
+// Once the event loop has ended with status, before the program's windows
+// are destroyed: where tearing the platform down can hang or abort the
+// program, it ends here with that status, its output flushed; elsewhere it
+// returns, and the program ends as usual.
 void EndProcess(int status);
 
 } // namespace toolkit

@@ -296,10 +296,12 @@ void EndProcess(int status)
     // read is made, so Qt's second event thread (its frame callbacks'),
     // woken by the replies to the teardown's own requests, waits in
     // wl_display_read_events, and the main thread waits for it to end. The
-    // race is in Qt's own threads, out of the program's reach; the program
-    // keeps nothing that needs Qt's end, and the compositor lets go of a
-    // client's windows as its connection closes. So on Wayland the process
-    // ends here.
+    // race is in Qt's own threads, out of the program's reach. Destroying
+    // the windows first is no safer: on Qt 6.4 it frees each window's frame
+    // callback without the lock Qt's frame thread frees it under, and
+    // libwayland aborts on the second free. The program keeps nothing that
+    // needs Qt's end, and the compositor lets go of a client's windows as
+    // its connection closes, so on Wayland the process ends here.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         std::fflush(nullptr);
         _exit(status);
