@@ -15,9 +15,7 @@
 #include <fstream>
 #include <random>
 #ifdef _WIN32
-#include <windows.h>
-// after windows.h, which it needs
-#include <psapi.h>
+#include <malloc.h>
 #else
 #include <unistd.h>
 #endif
@@ -170,14 +168,19 @@ String RandomText(std::mt19937& random)
     }
 }
 
-long ResidentKiB()
+// The memory a leak would grow: on Linux the pages resident, on Windows the
+// bytes in use on the C runtime's heap, which every allocation of the game
+// and of Qt comes from (Wine's working set of a process is not kept up to
+// date while it runs).
+long MemoryInUseKiB()
 {
 #ifdef _WIN32
-    // the working set: the pages of the process in memory
-    PROCESS_MEMORY_COUNTERS counters {};
-    counters.cb = sizeof counters;
-    K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-    return static_cast<long>(counters.WorkingSetSize / 1024);
+    _HEAPINFO entry {};
+    long long used = 0;
+    while (_heapwalk(&entry) == _HEAPOK)
+        if (entry._useflag == _USEDENTRY)
+            used += static_cast<long long>(entry._size);
+    return static_cast<long>(used / 1024);
 #else
     std::ifstream statm("/proc/self/statm");
     long pages = 0, resident = 0;
@@ -333,9 +336,9 @@ private slots:
             }
         };
         games(10);
-        const long after10 = ResidentKiB();
+        const long after10 = MemoryInUseKiB();
         games(990);
-        const long after1000 = ResidentKiB();
+        const long after1000 = MemoryInUseKiB();
         QVERIFY2(after1000 - after10 <= 1024, qPrintable(QString("grew by %1 KiB").arg(after1000 - after10)));
     }
 };
