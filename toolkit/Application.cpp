@@ -60,6 +60,8 @@ protected:
 // request while it sets the window up, before the event loop runs, and a
 // quit then would be lost, as the loop starts afresh.
 bool endAsked = false;
+// Run's event loop is running: an error box's end is then the game's end.
+bool mainLoopRunning = false;
 
 std::unique_ptr<QApplication> StartQt(int& argc, char** argv)
 {
@@ -209,7 +211,9 @@ int TApplication::Run()
     mainForm_->Show();
     if (iconWanted_)
         new IconAfterFirstPaint(mainForm_->Widget());
+    mainLoopRunning = true;
     const int status = endAsked ? 0 : QApplication::exec();
+    mainLoopRunning = false;
     // Before the forms go: destroying them would destroy their windows.
     EndProcess(status);
     return status;
@@ -263,9 +267,10 @@ void TApplication::ShowException(const std::exception& e)
     box.setWindowModality(Qt::ApplicationModal);
     ++openErrorBoxes_;
     box.exec();
-    // Ended while the box was up: as after the main event loop, before the
-    // box's window is destroyed.
-    if (endAsked)
+    // Ended while the box was up in play: as after the main event loop,
+    // before the box's window is destroyed. (A box that says the game could
+    // not start returns, and the start's failure stays the status.)
+    if (endAsked && mainLoopRunning)
         EndProcess(0);
     --openErrorBoxes_;
 }
