@@ -313,6 +313,11 @@ bool Has(const std::string& log, const std::string& pattern)
     return std::regex_search(log, std::regex(pattern));
 }
 
+bool OnOutput(const std::string& log)
+{
+    return Has(log, R"(wl_surface[@#]\d+\.enter\(wl_output[@#]\d+\))");
+}
+
 long Count(const std::string& log, const std::string& pattern)
 {
     const std::regex re(pattern);

@@ -64,6 +64,9 @@ std::smatch GameView(const std::string& graph);
 // to look at.
 std::string Picture(const Session& s, const std::string& pictures, const std::string& name, const std::string& tag);
 bool Has(const std::string& log, const std::string& pattern);
+// The compositor has put the game's surface on one of its outputs, as the
+// protocol log tells.
+bool OnOutput(const std::string& log);
 long Count(const std::string& log, const std::string& pattern);
 // The two numbers that follow the last match of a pattern in the protocol
 // log ("561, 361"), whatever form the Wayland library prints it in.

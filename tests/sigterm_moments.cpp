@@ -30,6 +30,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -256,11 +257,11 @@ const std::map<std::string, std::vector<const char*>> CompositorPrograms = {
 struct Seat {
     Display* d = nullptr;
     Window output = 0;
-    // Waits for this run's window; where its client area is in the output.
-    std::function<bool(int& left, int& top)> placed;
-    // A click at x, y of the output, once the game is told the pointer is
-    // there (surface is where the game's surface starts).
-    std::function<void(int x, int y, int surfaceX, int surfaceY)> click;
+    // Waits for this run's window; where its client area and its surface
+    // start in the output.
+    std::function<bool(int& left, int& top, int& surfaceX, int& surfaceY)> placed;
+    // Moves the compositor's pointer to x, y of its output.
+    std::function<void(int x, int y)> pointTo;
 };
 
 // The window's moments on Wayland: in play, paused, with the error box up.
@@ -276,12 +277,20 @@ int WindowMoments(const char* path, const char* place, const std::vector<std::st
               10),
           std::string(place) + "'s output window is on the X server");
     XSetInputFocus(seat.d, seat.output, RevertToParent, CurrentTime);
-    int left = 0, top = 0;
+    int left = 0, top = 0, surfaceX = 0, surfaceY = 0;
     const auto shown = [&] {
-        return seat.placed(left, top) &&
+        return seat.placed(left, top, surfaceX, surfaceY) &&
             WaitFor([&] { return Pixel(seat.d, seat.output, left + 60, top + 100) == 0xFFFF00; }, 30);
     };
-    const auto click = [&](int x, int y) { seat.click(left + x, top + y, x, y); };
+    // A click at x, y of the client area, once the game is told the pointer
+    // is there.
+    const auto click = [&](int x, int y) {
+        seat.pointTo(left + x, top + y);
+        WaitFor([&] { return wayland::PointerAt(wayland::Slurp(trace), left + x - surfaceX, top + y - surfaceY); }, 10);
+        XTestFakeButtonEvent(seat.d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(seat.d, 1, False, CurrentTime);
+        XFlush(seat.d);
+    };
     const auto playing = [&] {
         if (!shown())
             return false;
@@ -337,9 +346,7 @@ int WestonWindow(const char* path, int runs)
     seat.d = WestonOnXvfb(xvfb, weston, s, 1024, 768);
     if (!seat.d)
         return Summary();
-    const std::string trace = s.home + "/protocol.log";
-    int surfaceX = 0, surfaceY = 0;
-    seat.placed = [&](int& left, int& top) {
+    seat.placed = [&](int& left, int& top, int& surfaceX, int& surfaceY) {
         std::smatch view;
         std::string graph;
         if (!WaitFor([&] { return !(view = GameView(graph = SceneGraph(s))).empty(); }, 30))
@@ -350,14 +357,8 @@ int WestonWindow(const char* path, int runs)
         top = std::stoi(view[6]);
         return true;
     };
-    seat.click = [&](int x, int y, int, int) {
-        PointerTo(seat.d, x, y);
-        WaitFor([&] { return PointerAt(Slurp(trace), x - surfaceX, y - surfaceY); }, 10);
-        XTestFakeButtonEvent(seat.d, 1, True, CurrentTime);
-        XTestFakeButtonEvent(seat.d, 1, False, CurrentTime);
-        XFlush(seat.d);
-    };
-    return WindowMoments(path, "weston", GameOn(s), trace, seat, runs);
+    seat.pointTo = [&](int x, int y) { PointerTo(seat.d, x, y); };
+    return WindowMoments(path, "weston", GameOn(s), s.home + "/protocol.log", seat, runs);
 }
 
 // sway and KWin put the game's window, with no border, at 100, 100 (a rule
@@ -373,16 +374,13 @@ int FixedPlaceWindow(const char* path, const std::string& place, int runs)
     if (!seat.d || !(place == "sway" ? StartSway(compositor, s, display) : StartKWin(compositor, s, display)))
         return Summary();
     const std::string trace = s.home + "/protocol.log";
-    seat.placed = [&](int& left, int& top) {
-        left = top = 100;
-        return WaitFor([&] { return Has(Slurp(trace), R"(wl_surface[@#]\d+\.enter\(wl_output[@#]\d+\))"); }, 30);
+    // With no border, the surface is the client area.
+    seat.placed = [&](int& left, int& top, int& surfaceX, int& surfaceY) {
+        left = top = surfaceX = surfaceY = 100;
+        return WaitFor([&] { return OnOutput(Slurp(trace)); }, 30);
     };
-    seat.click = [&](int x, int y, int surfaceX, int surfaceY) {
+    seat.pointTo = [&](int x, int y) {
         XTestFakeMotionEvent(seat.d, -1, x, y, CurrentTime);
-        XFlush(seat.d);
-        WaitFor([&] { return PointerAt(Slurp(trace), surfaceX, surfaceY); }, 10);
-        XTestFakeButtonEvent(seat.d, 1, True, CurrentTime);
-        XTestFakeButtonEvent(seat.d, 1, False, CurrentTime);
         XFlush(seat.d);
     };
     return WindowMoments(path, place.c_str(), GameOn(s), trace, seat, runs);
@@ -398,16 +396,11 @@ int Wayland(const std::string& place, const char* path, int runs)
         return Summary();
     const std::vector<std::string> env = GameOn(s);
     std::vector<Moment> moments = AfterExec();
-    // Shown: the compositor has put the game's surface on its output, as
-    // the protocol trace the game writes tells.
     const std::string trace = s.home + "/protocol.log";
-    moments.push_back(
-        {"once the window is shown",
-         [trace] {
-             return WaitFor([&] { return Has(Slurp(trace), R"(wl_surface[@#]\d+\.enter\(wl_output[@#]\d+\))"); }, 30);
-         },
-         {"WAYLAND_DEBUG=1"},
-         trace});
+    moments.push_back({"once the window is shown",
+                       [trace] { return WaitFor([&] { return OnOutput(Slurp(trace)); }, 30); },
+                       {"WAYLAND_DEBUG=1"},
+                       trace});
     for (const Moment& moment : moments)
         for (int run = 1; run <= runs; ++run)
             Run(path, env, moment, SIGTERM, place.c_str(), run);
@@ -428,10 +421,11 @@ int main(int argc, char** argv)
         return Compositors.count(place) ? Wayland(place, argv[3], runs) : X11(argv[3], runs, place == "x11-window");
     }
     const std::string place = argc > 1 ? argv[1] : "";
-    const bool x11 = place == "x11" || place == "x11-window";
+    const std::set<std::string> places = {"x11",         "x11-window", "weston",      "weston-window", "sway",
+                                          "sway-window", "kwin",       "kwin-window", "mutter"};
+    const bool x11 = place.rfind("x11", 0) == 0;
     const std::string compositor = place.substr(0, place.find("-window"));
-    if (argc < 3 || (!x11 && !Compositors.count(compositor)) ||
-        (!x11 && compositor != place && compositor != "weston" && compositor != "sway" && compositor != "kwin")) {
+    if (argc < 3 || !places.count(place)) {
         std::fprintf(
             stderr,
             "usage: sigterm_moments x11|x11-window|weston|weston-window|sway|sway-window|kwin|kwin-window|mutter "

@@ -49,8 +49,7 @@ int Mutter(const char* game)
         return Summary();
     const std::string protocol = s.home + "/protocol.log";
     StartGameOnWayland(zelvik, game, s, protocol);
-    const bool shown =
-        WaitFor([&] { return Has(Slurp(protocol), R"(wl_surface[@#]\d+\.enter\(wl_output[@#]\d+\))"); }, 20);
+    const bool shown = WaitFor([&] { return OnOutput(Slurp(protocol)); }, 20);
     Check(shown, "the game's window maps: mutter puts it on its monitor");
     // What the game tells the compositor about its window is all sent once
     // it gives its client area.
