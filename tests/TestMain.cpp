@@ -1,5 +1,7 @@
 #include "TestMain.h"
 
+#include "toolkit/WindowSystem.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -18,11 +20,11 @@ TZELVIKForm* NewGame()
     EndGame();
     ZELVIKForm = new TZELVIKForm(Application);
     ZELVIKForm->Show();
-    // Windows makes a shown window active a moment later, and draws it
-    // again then, in its active colours and with the focused button's frame:
-    // each test starts from there, so that two pictures it takes, and what it
-    // sees drawn, differ only by what it did.
-    if (QGuiApplication::platformName() == QLatin1String("windows")) {
+    // Where a shown window is made active a moment later, and drawn again
+    // then, in its active colours and with the focused button's frame, each
+    // test starts from there, so that two pictures it takes, and what it sees
+    // drawn, differ only by what it did.
+    if (WindowSystem::Current().ActivatesLater()) {
         if (!QTest::qWaitForWindowActive(ZELVIKForm->Widget(), 60000))
             qWarning("the game's window did not become active");
         QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 // pixel must be a crisp 2 x 2 block.
 
 #include "TestMain.h"
+#include "toolkit/WindowSystem.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -409,8 +410,8 @@ private slots:
         // and read by assistive tools where it now lies.
         QFETCH(QSize, size);
         QFETCH(QPoint, origin);
-        if (QGuiApplication::platformName() == QLatin1String("windows"))
-            QSKIP("Windows has no window manager that gives a window another size than the fixed one it asks for");
+        if (!WindowSystem::Current().MayResizeFixedWindow())
+            QSKIP("this window system keeps a window of fixed size at the size it asks for");
         auto* f = ZELVIKForm;
         f->InstructBox->Visible = false;
         f->CreateStandIns();

@@ -6,10 +6,11 @@
 #include "Application.h"
 
 #include "Accessible.h"
-#include "Desktop.h"
 #include "DialogFont.h"
 #include "Forms.h"
 #include "QtBridge.h"
+#include "System.h"
+#include "WindowSystem.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -76,15 +77,16 @@ std::unique_ptr<QApplication> StartQt(int& argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             chosen = argv[i + 1];
-    const std::string missing = PrepareDisplay(chosen);
-    if (!missing.empty()) {
+    DisplayCheck check = PrepareDisplay(chosen);
+    if (!check.missing.empty()) {
         std::string name = argc > 0 ? argv[0] : "ZELVIK";
         name.erase(0, name.find_last_of("/\\") + 1);
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), missing.c_str());
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), check.missing.c_str());
         return nullptr;
     }
     auto qt = std::make_unique<QApplication>(argc, argv);
-    DisplayReached();
+    // What the check held goes once Qt has reached the display itself.
+    check.held.reset();
     return qt;
 }
 
@@ -215,7 +217,7 @@ int TApplication::Run()
     const int status = endAsked ? 0 : QApplication::exec();
     mainLoopRunning = false;
     // Before the forms go: destroying them would destroy their windows.
-    EndProcess(status);
+    WindowSystem::Current().EndProcess(status);
     return status;
 }
 
@@ -271,7 +273,7 @@ void TApplication::ShowException(const std::exception& e)
     // before the box's window is destroyed. (A box that says the game could
     // not start returns, and the start's failure stays the status.)
     if (endAsked && mainLoopRunning)
-        EndProcess(0);
+        WindowSystem::Current().EndProcess(0);
     --openErrorBoxes_;
 }
 

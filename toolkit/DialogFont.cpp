@@ -2,6 +2,9 @@
 
 #include "QtBridge.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRawFont>
@@ -19,6 +22,13 @@ static bool Substituted(const TFont& font)
 static int PixelSize(const TFont& font)
 {
     return font.Height < 0 ? -font.Height : std::max(1, font.Height);
+}
+
+void LoadShippedFaces()
+{
+    const QDir fonts(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
+    for (const QString& file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files))
+        QFontDatabase::addApplicationFont(fonts.filePath(file));
 }
 
 QFont ToQFont(const TFont& font)

@@ -12,6 +12,11 @@
 
 namespace toolkit {
 
+// Makes the faces in fonts/ beside the program known to Qt, once it has
+// started: on Windows, and in a browser, the free face the game draws with
+// comes with it there (on Linux a package dependency brings it).
+void LoadShippedFaces();
+
 QFont ToQFont(const TFont& font);
 
 // A caption laid out once, in the cells of its face: for the substituted

@@ -1,9 +1,9 @@
 #include "Forms.h"
 
 #include "Accessible.h"
-#include "Desktop.h"
 #include "QtBridge.h"
 #include "StdCtrls.h"
+#include "WindowSystem.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -57,10 +57,7 @@ protected:
     {
         if (undone_ && Fixed() && !(windowState() & Forced)) {
             undone_ = false;
-            // Only on Wayland: an X11 window manager restores the size
-            // itself, and a resize asked in the meantime would also move the
-            // window to where Qt last saw it (i3: the top-left corner).
-            if (size() != minimumSize() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            if (size() != minimumSize() && WindowSystem::Current().SizeAskedAfterUndo())
                 Later([this] { resize(minimumSize()); });
         }
         if (auto* form = dynamic_cast<TForm*>(control))
@@ -142,13 +139,14 @@ void TForm::Show()
     // so it opens in its place at once. The client area is placed inside
     // that frame. Where the window manager cannot say, the client area is
     // centred and the window manager keeps its centre as it adds the frame.
+    WindowSystem& system = WindowSystem::Current();
     QMargins frame;
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (screen) {
         const QRect area = screen->geometry();
-        frame = ExpectedFrame(widget_);
+        frame = system.ExpectedFrame(widget_);
         const int outerWidth = width_ + frame.left() + frame.right();
         const int outerHeight = height_ + frame.top() + frame.bottom();
         widget_->setGeometry(area.x() + (area.width() - outerWidth) / 2 + frame.left(),
@@ -159,18 +157,18 @@ void TForm::Show()
     visible_ = true;
     if (QAccessible::isActive())
         CreateStandIns();
-    NameDesktopEntry(widget_);
+    system.NameDesktopEntry(widget_);
     if (frame.isNull())
-        ShowKeepingCentre(widget_);
+        system.ShowKeepingCentre(widget_);
     else
         widget_->show();
     // A monitor taken away with the window on it: where the window is then
     // on no monitor at all, out of the player's reach, it is centred again
     // on the one it is given. One the window manager has already brought
-    // back stays where it is. (On Wayland the compositor places windows.)
-    if (QWindow* window = widget_->windowHandle())
+    // back stays where it is. (A compositor places windows itself.)
+    if (QWindow* window = widget_->windowHandle(); window && system.RecentresLostWindow())
         QObject::connect(window, &QWindow::screenChanged, widget_, [window](QScreen* given) {
-            if (!given || QGuiApplication::platformName() != QLatin1String("xcb"))
+            if (!given)
                 return;
             const QRect outer = window->frameGeometry();
             for (const QScreen* s : QGuiApplication::screens())

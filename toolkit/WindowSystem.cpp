@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+// What every window system does unless its own file says otherwise, and the
+// window system Qt started on, made once.
+
+#include "WindowSystem.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+namespace toolkit {
+
+WindowSystem& WindowSystem::Current()
+{
+    static const std::unique_ptr<WindowSystem> current =
+        MakeWindowSystem(QGuiApplication::platformName().toStdString());
+    return *current;
+}
+
+void WindowSystem::ShowKeepingCentre(QWidget* window)
+{
+    window->show();
+}
+
+} // namespace toolkit

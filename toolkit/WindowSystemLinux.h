@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The window systems of Linux, as DisplayLinux.cpp chooses among them: one
+// file each.
+
+#include "WindowSystem.h"
+
+namespace toolkit {
+
+// X11 (WindowSystemX11.cpp): the window system on Qt's xcb connection, and a
+// connection to the display named, null when it cannot be opened.
+std::unique_ptr<WindowSystem> MakeX11();
+std::shared_ptr<void> X11Reachable(const std::string& name);
+
+// Wayland (WindowSystemWayland.cpp): the window system, and whether the
+// compositor's socket named (a path, or a name in XDG_RUNTIME_DIR) answers.
+std::unique_ptr<WindowSystem> MakeWayland();
+bool WaylandReachable(const std::string& name);
+
+} // namespace toolkit
