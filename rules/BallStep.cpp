@@ -1,44 +1,43 @@
+// SPDX-License-Identifier: MIT
 #include "window/ZELVIKU.h"
 
 using namespace toolkit;
 
 namespace {
 
-struct Target {
-    int Left;
-    int Top;
+// What a hit target sets: its flag, and the marker it hides (none for the two
+// under the side panel).
+struct Counted {
     bool TZELVIKForm::*Hit;
-    TShape* TZELVIKForm::*Marker; // null: the target lies under the side panel
+    TShape* TZELVIKForm::*Marker;
 };
 
-// No two targets share a cell, so at most one is hit in a step.
-const Target OrthogonalTargets[] = {
-    {0, 1, &TZELVIKForm::HitTopLeft, &TZELVIKForm::TLShape},
-    {510, 1, &TZELVIKForm::HitTopRight, nullptr},
-    {0, 331, &TZELVIKForm::HitBottomLeft, &TZELVIKForm::BLShape},
-    {510, 331, &TZELVIKForm::HitBottomRight, nullptr},
-    {90, 91, &TZELVIKForm::HitInner1, &TZELVIKForm::R1Shape},
-    {390, 241, &TZELVIKForm::HitInner2, &TZELVIKForm::R2Shape},
-};
-
-const Target DiagonalTargets[] = {
-    {60, 31, &TZELVIKForm::HitTopLeft, &TZELVIKForm::TLShape},
-    {30, 301, &TZELVIKForm::HitBottomLeft, &TZELVIKForm::BLShape},
-    {120, 91, &TZELVIKForm::HitInner1, &TZELVIKForm::R1Shape},
-    {390, 241, &TZELVIKForm::HitInner2, &TZELVIKForm::R2Shape},
-};
+Counted CountedFor(PlayField::Target target)
+{
+    using T = PlayField::Target;
+    switch (target) {
+    case T::TopLeft: return {&TZELVIKForm::HitTopLeft, &TZELVIKForm::TLShape};
+    case T::TopRight: return {&TZELVIKForm::HitTopRight, nullptr};
+    case T::BottomLeft: return {&TZELVIKForm::HitBottomLeft, &TZELVIKForm::BLShape};
+    case T::BottomRight: return {&TZELVIKForm::HitBottomRight, nullptr};
+    case T::Inner1: return {&TZELVIKForm::HitInner1, &TZELVIKForm::R1Shape};
+    case T::Inner2: return {&TZELVIKForm::HitInner2, &TZELVIKForm::R2Shape};
+    }
+    return {};
+}
 
 template <std::size_t N>
-void CountTargets(TZELVIKForm* f, const Target (&targets)[N])
+void CountTargets(TZELVIKForm* f, const PlayField::TargetPlace (&targets)[N])
 {
-    for (const Target& t : targets) {
-        if (f->*t.Hit || f->Ball->Left != t.Left || f->Ball->Top != t.Top)
+    for (const PlayField::TargetPlace& t : targets) {
+        const Counted counted = CountedFor(t.Which);
+        if (f->*counted.Hit || f->Ball->Left != t.Ball.Left || f->Ball->Top != t.Ball.Top)
             continue;
         ++f->Score;
-        f->*t.Hit = true;
+        f->*counted.Hit = true;
         f->ScoreBox->Text = std::to_string(f->Score);
-        if (t.Marker)
-            (f->*t.Marker)->Visible = false;
+        if (counted.Marker)
+            (f->*counted.Marker)->Visible = false;
     }
 }
 
@@ -64,11 +63,12 @@ void TZELVIKForm::BallTimerTimer(TObject*)
         GameLost();
 
     if (Mode == 'D')
-        CountTargets(this, DiagonalTargets);
+        CountTargets(this, PlayField::DiagonalTargets);
     else
-        CountTargets(this, OrthogonalTargets);
+        CountTargets(this, PlayField::OrthogonalTargets);
 
     // The box, not the count, decides: a typed winning text wins too.
-    if (ScoreBox->Text == String(Mode == 'D' ? "4" : "6"))
+    const std::size_t winScore = Mode == 'D' ? PlayField::DiagonalWinScore : PlayField::OrthogonalWinScore;
+    if (ScoreBox->Text == std::to_string(winScore))
         GameWon();
 }

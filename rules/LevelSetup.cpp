@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/ZELVIKU.h"
 
 using namespace toolkit;
@@ -7,28 +8,24 @@ const LevelSettings Levels[6] = {{500, "60"}, {400, "50"}, {300, "40"}, {500, "6
 
 namespace {
 
-// The corner markers where the orthogonal levels count them, and the first
-// inner marker back over its orthogonal target.
-void PlaceOrthogonalTargets()
+// Puts the corner markers and the first inner marker where a set of levels
+// counts those targets.
+void PlaceMarkers(const PlayField::MarkerPlaces& places)
 {
-    ZELVIKForm->TLShape->Top = 4;
-    ZELVIKForm->TLShape->Left = 4;
-    ZELVIKForm->BLShape->Top = 332;
-    ZELVIKForm->BLShape->Left = 4;
-    ZELVIKForm->R1Shape->Left = 94;
+    ZELVIKForm->TLShape->Top = places.TopLeft.Top;
+    ZELVIKForm->TLShape->Left = places.TopLeft.Left;
+    ZELVIKForm->BLShape->Top = places.BottomLeft.Top;
+    ZELVIKForm->BLShape->Left = places.BottomLeft.Left;
+    ZELVIKForm->R1Shape->Left = places.Inner1Left;
 }
 
 } // namespace
 
+// On the diagonal levels the first inner target counts one column further
+// right; its marker stands over it there, as every other marker does.
 void PlaceDiagonalTargets()
 {
-    ZELVIKForm->TLShape->Top = 34;
-    ZELVIKForm->TLShape->Left = 64;
-    ZELVIKForm->BLShape->Top = 302;
-    ZELVIKForm->BLShape->Left = 34;
-    // On the diagonal levels the first inner target counts one column further
-    // right; its marker stands over it there, as every other marker does.
-    ZELVIKForm->R1Shape->Left = 124;
+    PlaceMarkers(PlayField::DiagonalMarkers);
 }
 
 void StartLevel()
@@ -39,7 +36,7 @@ void StartLevel()
         f->BallTimer->Interval = settings.BallInterval;
         f->TimeBox->Text = settings.Time;
         if (f->Level <= 3) {
-            PlaceOrthogonalTargets();
+            PlaceMarkers(PlayField::OrthogonalMarkers);
         } else {
             f->Mode = 'D';
             PlaceDiagonalTargets();
@@ -48,8 +45,8 @@ void StartLevel()
     f->TrickyLabel->Visible = false;
     f->FasterLabel->Visible = false;
     f->InstructBox->Visible = false;
-    f->Ball->Top = 151;
-    f->Ball->Left = 180;
+    f->Ball->Top = PlayField::BallStart.Top;
+    f->Ball->Left = PlayField::BallStart.Left;
     f->StepY = GridUnit;
     f->StepX = GridUnit;
     f->LoseLabel->Visible = false;

@@ -8,11 +8,14 @@
 
 #include "TestMain.h"
 
-#include "toolkit/Variants.h"
-
 #include <QCoreApplication>
+#include <QLocale>
 
+#include <charconv>
+#include <cmath>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <random>
 #ifdef _WIN32
 #include <malloc.h>
@@ -26,9 +29,93 @@ namespace {
 
 // The rules restated on their own: the level's step and targets, the score
 // and the countdown, pause and the messages, kept apart from the code under
-// test.
+// test. Its comparison of texts, its numbers read from text and written back
+// are its own too; only the play field's geometry is shared (tst_window and
+// tst_levelsetup hold it to the layout).
+namespace PF = PlayField;
+
+// The byte-wise order of two texts, each byte unsigned.
+int Order(const String& a, const String& b)
+{
+    const auto less = [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); };
+    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), less))
+        return -1;
+    return a == b ? 0 : 1;
+}
+
+// The separator of the locale the test runs in.
+String Separator()
+{
+    return QLocale().decimalPoint().toStdString();
+}
+
+// A number as the countdown reads it: blanks around it, a sign, digits with
+// an optional decimal part, an optional exponent; finite.
+std::optional<double> ReadNumber(String text)
+{
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && blank(text.back()))
+        text.pop_back();
+    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
+    // Scanned by hand: std::regex recurses once a character, and the texts
+    // typed run to 32,767 of them.
+    String plain = text;
+    if (const auto at = plain.find(Separator()); at != String::npos)
+        plain.replace(at, Separator().size(), ".");
+    std::size_t i = plain.empty() || (plain[0] != '+' && plain[0] != '-') ? 0 : 1;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < plain.size() && plain[i] >= '0' && plain[i] <= '9')
+            ++i;
+        return i > from;
+    };
+    bool ok = digits();
+    if (ok && i < plain.size() && plain[i] == '.')
+        ++i, ok = digits();
+    if (ok && i < plain.size() && (plain[i] == 'e' || plain[i] == 'E')) {
+        ++i;
+        if (i < plain.size() && (plain[i] == '+' || plain[i] == '-'))
+            ++i;
+        ok = digits();
+    }
+    if (!ok || i != plain.size())
+        return std::nullopt;
+    String pattern = plain[0] == '+' ? plain.substr(1) : plain;
+    double value = 0;
+    const auto [end, error] = std::from_chars(pattern.data(), pattern.data() + pattern.size(), value);
+    if (error != std::errc() || end != pattern.data() + pattern.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// Fifteen significant digits, no trailing zeros; plain from 1E-5 up to below
+// 1E+15, else with an exponent of its own digits only.
+String WriteNumber(double value)
+{
+    if (value == 0)
+        return "0";
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    String out(buffer, written.ptr);
+    if (const auto e = out.find('e'); e != String::npos) {
+        const int exponent = std::stoi(out.substr(e + 1));
+        if (exponent == -5) {
+            String digits = out.substr(0, e);
+            const bool negative = digits[0] == '-';
+            digits.erase(std::remove_if(digits.begin(), digits.end(), [](char c) { return c == '-' || c == '.'; }),
+                         digits.end());
+            out = String(negative ? "-" : "") + "0.0000" + digits;
+        } else {
+            out = out.substr(0, e) + (exponent < 0 ? "E-" : "E+") + std::to_string(std::abs(exponent));
+        }
+    }
+    if (const auto point = out.find('.'); point != String::npos)
+        out.replace(point, 1, Separator());
+    return out;
+}
+
 struct Model {
-    int level = 0, stepX = 0, stepY = 0, score = 0, left = 180, top = 151;
+    int level = 0, stepX = 0, stepY = 0, score = 0, left = PF::BallStart.Left, top = PF::BallStart.Top;
     char mode = 0;
     bool paused = false, running = false, ball = true, instructions = true, next = true;
     bool lose = false, over = false, pause = false, win = false, noMore = false, tricky = false, faster = false;
@@ -53,7 +140,7 @@ struct Model {
                 mode = 'D';
         }
         instructions = tricky = faster = false;
-        left = 180, top = 151, stepX = stepY = 30;
+        left = PF::BallStart.Left, top = PF::BallStart.Top, stepX = stepY = PF::GridUnit;
         lose = over = pause = win = noMore = next = false;
         color = clBtnFace;
         std::fill(std::begin(marker), std::end(marker), true);
@@ -109,37 +196,42 @@ struct Model {
             left += stepX;
         else if (mode == 'T')
             top += stepY;
-        if (top < 0 || top + 29 > 361)
+        if (top < 0 || top + PF::BallHeight > PF::ClientHeight)
             Lost();
-        if (left < 0 || left + 30 > 561)
+        if (left < 0 || left + PF::BallWidth > PF::ClientWidth)
             Lost();
-        struct T {
-            int x, y, flag, marker;
-        };
-        static const T orthogonal[] = {{0, 1, 0, 0},      {510, 1, 1, -1}, {0, 331, 2, 1},
-                                       {510, 331, 3, -1}, {90, 91, 4, 2},  {390, 241, 5, 3}};
-        static const T diagonal[] = {{60, 31, 0, 0}, {30, 301, 2, 1}, {120, 91, 4, 2}, {390, 241, 5, 3}};
-        const T* begin = mode == 'D' ? diagonal : orthogonal;
-        const T* end = mode == 'D' ? std::end(diagonal) : std::end(orthogonal);
-        for (const T* t = begin; t != end; ++t)
-            if (!hit[t->flag] && left == t->x && top == t->y) {
-                hit[t->flag] = true;
-                scoreText = std::to_string(++score);
-                if (t->marker >= 0)
-                    marker[t->marker] = false;
+        // The flag and the marker (-1: none) of each target, in the order of
+        // the model's arrays.
+        static const std::map<PF::Target, std::pair<int, int>> counted = {
+            {PF::Target::TopLeft, {0, 0}},      {PF::Target::TopRight, {1, -1}}, {PF::Target::BottomLeft, {2, 1}},
+            {PF::Target::BottomRight, {3, -1}}, {PF::Target::Inner1, {4, 2}},    {PF::Target::Inner2, {5, 3}}};
+        const auto count = [&](const auto& targets) {
+            for (const PF::TargetPlace& t : targets) {
+                const auto [flag, shape] = counted.at(t.Which);
+                if (!hit[flag] && left == t.Ball.Left && top == t.Ball.Top) {
+                    hit[flag] = true;
+                    scoreText = std::to_string(++score);
+                    if (shape >= 0)
+                        marker[shape] = false;
+                }
             }
+        };
+        if (mode == 'D')
+            count(PF::DiagonalTargets);
+        else
+            count(PF::OrthogonalTargets);
+        // Every target of the level hit: four diagonal, six orthogonal.
         if (scoreText == (mode == 'D' ? "4" : "6"))
             Won();
     }
     // False when the time text is no number: the tick raised.
     bool Countdown()
     {
-        if (CompareStr(time, "0") > 0) {
-            try {
-                time = VariantToString(VariantSub(VariantToDouble(time), 1));
-            } catch (const EVariantTypeCastError&) {
+        if (Order(time, "0") > 0) {
+            const std::optional<double> value = ReadNumber(time);
+            if (!value)
                 return false;
-            }
+            time = WriteNumber(*value - 1);
         } else {
             Lost();
         }

@@ -1,4 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "ZELVIKU.h"
+
+#include <optional>
+#include <type_traits>
+#include <variant>
 
 using namespace toolkit;
 
@@ -8,54 +13,164 @@ namespace {
 
 const TFont BigWhite {"MS Sans Serif", -16, clWhite};
 const TFont BigYellow {"MS Sans Serif", -16, clYellow};
+const TFont SmallYellow {"MS Sans Serif", -11, clYellow};
+const TFont SmallPurple {"MS Sans Serif", -11, clPurple};
 
-template <class C>
-C* Place(C* control, TWinControl* parent, const char* name, int left, int top, int width, int height)
+using Form = TZELVIKForm;
+using Event = void (Form::*)(TObject*);
+// The member a row makes; its type is the control's kind.
+using Slot = std::variant<TShape * Form::*, TLabel * Form::*, TPanel * Form::*, TButton * Form::*, TEdit * Form::*,
+                          TMemo * Form::*, TTimer * Form::*>;
+struct Bounds {
+    int Left, Top, Width, Height;
+};
+
+// One control of the layout. Rows are in creation order: within a parent,
+// a windowed control made later lies above one made earlier, and every
+// label and shape lies below them all, in the order they were made.
+struct Row {
+    Slot Member;
+    const char* Name;
+    TPanel* Form::*Parent = nullptr; // null: the window
+    Bounds At {};
+    const char* Text = nullptr; // a caption, or an edit box's text
+    const TFont* Font = nullptr; // null: the parent's
+    std::optional<TColor> Color {}; // none: the parent's, or the kind's own
+    int TabOrder = -1; // -1: not a windowed control
+    Event OnEvent = nullptr; // a button's click, a timer's tick
+    bool Visible = true;
+    const char* AccessibleName = nullptr;
+    TBorderStyle Border = bsSingle; // an edit box's
+    TShapeType Shape = stRectangle;
+    TBrush Brush {};
+    TPen Pen {};
+    unsigned Interval = 0; // a timer's
+};
+
+// The markers: rounded, red, cross-hatched, with the grid showing through.
+constexpr Bounds MarkerAt(PlayField::Place place)
 {
-    control->Name = name;
-    control->Parent = parent;
-    control->SetBounds(left, top, width, height);
-    return control;
+    return {place.Left, place.Top, PlayField::MarkerSize, PlayField::MarkerSize};
 }
+constexpr TBrush MarkerBrush {clRed, bsDiagCross};
+constexpr TPen MarkerPen {clRed, 1};
+// The window opens with the markers where the orthogonal levels have them.
+constexpr PlayField::MarkerPlaces Markers = PlayField::OrthogonalMarkers;
 
-TLabel* Message(TZELVIKForm* form, const char* name, int left, int top, int width, int height, const char* caption,
-                const TFont& font)
-{
-    // Hidden from the start, a message is laid out only once it is shown.
-    auto* label = new TLabel(form);
-    label->Visible = false;
-    Place(label, form, name, left, top, width, height);
-    label->Font = font;
-    label->Caption = caption;
-    return label;
-}
+// One row a control, as a table reads.
+// clang-format off
+const Row Layout[] = {
+    // On the window: the play field, the side panel, the Next Level button, the instructions and the timers.
+    {.Member = &Form::Ball, .Name = "Ball",
+        .At = {PlayField::BallStart.Left, PlayField::BallStart.Top, PlayField::BallWidth, PlayField::BallHeight},
+        .AccessibleName = "Ball", .Shape = stCircle, .Brush = {clTeal, bsSolid}, .Pen = {clPurple, 1}},
+    {.Member = &Form::LoseLabel, .Name = "LoseLabel", .At = {80, 84, 225, 20}, .Text = "Oooooops You Lost   Ha Ha Ha",
+        .Font = &BigWhite, .Visible = false},
+    {.Member = &Form::OverLabel, .Name = "OverLabel", .At = {144, 112, 98, 20}, .Text = "GAME OVER", .Font = &BigWhite,
+        .Visible = false},
+    {.Member = &Form::PauseLabel, .Name = "PauseLabel", .At = {28, 196, 360, 20},
+        .Text = "Game Paused Press P or Pause button to continue", .Font = &BigWhite, .Visible = false},
+    {.Member = &Form::WinLabel, .Name = "WinLabel", .At = {44, 76, 307, 20},
+        .Text = "Yipeeeeeeeee You Won - I am impressed!!!", .Font = &BigWhite, .Visible = false},
+    {.Member = &Form::TLShape, .Name = "TLShape", .At = MarkerAt(Markers.TopLeft), .AccessibleName = "Top-left target",
+        .Shape = stRoundRect, .Brush = MarkerBrush, .Pen = MarkerPen},
+    {.Member = &Form::BLShape, .Name = "BLShape", .At = MarkerAt(Markers.BottomLeft),
+        .AccessibleName = "Bottom-left target", .Shape = stRoundRect, .Brush = MarkerBrush, .Pen = MarkerPen},
+    {.Member = &Form::R1Shape, .Name = "R1Shape", .At = MarkerAt({Markers.Inner1Left, PlayField::Inner1Top}),
+        .AccessibleName = "First inner target", .Shape = stRoundRect, .Brush = MarkerBrush, .Pen = MarkerPen},
+    {.Member = &Form::NoMoreLabel, .Name = "NoMoreLabel", .At = {96, 236, 210, 20},
+        .Text = "Sorry there are no more levels", .Font = &BigWhite, .Visible = false},
+    {.Member = &Form::R2Shape, .Name = "R2Shape", .At = MarkerAt(PlayField::Inner2Marker),
+        .AccessibleName = "Second inner target", .Shape = stRoundRect, .Brush = MarkerBrush, .Pen = MarkerPen},
+    {.Member = &Form::TrickyLabel, .Name = "TrickyLabel", .At = {68, 144, 275, 20},
+        .Text = "Now things are going to get a bit tricky!!", .Font = &BigYellow, .Color = clGreen, .Visible = false},
+    {.Member = &Form::FasterLabel, .Name = "FasterLabel", .At = {120, 144, 162, 20}, .Text = "We're gonna get faster",
+        .Font = &BigYellow, .Color = clGreen, .Visible = false},
+    {.Member = &Form::MainPanel, .Name = "MainPanel",
+        .At = {PlayField::PanelLeft, 0, PlayField::ClientWidth - PlayField::PanelLeft, PlayField::ClientHeight},
+        .Color = clBtnFace, .TabOrder = 0, .AccessibleName = "Side panel"},
+    {.Member = &Form::NextButton, .Name = "NextButton", .At = {160, 232, 75, 25}, .Text = "Next Level?", .TabOrder = 1,
+        .OnEvent = &Form::NextButtonClick},
+    {.Member = &Form::InstructBox, .Name = "InstructBox", .At = {16, 20, 385, 309}, .Font = &SmallPurple,
+        .Color = clYellow, .TabOrder = 2, .AccessibleName = "Instructions"},
+    {.Member = &Form::BallTimer, .Name = "BallTimer", .OnEvent = &Form::BallTimerTimer, .Interval = 500},
+    {.Member = &Form::GameTimer, .Name = "GameTimer", .OnEvent = &Form::GameTimerTimer, .Interval = 700},
+    // On the side panel, and on its direction panel.
+    {.Member = &Form::ScoreLabel, .Name = "ScoreLabel", .Parent = &Form::MainPanel, .At = {44, 252, 28, 13},
+        .Text = "Score"},
+    {.Member = &Form::TimerLabel, .Name = "TimerLabel", .Parent = &Form::MainPanel, .At = {28, 292, 44, 13},
+        .Text = "Time Left"},
+    {.Member = &Form::MovePanel, .Name = "MovePanel", .Parent = &Form::MainPanel, .At = {4, 136, 133, 97},
+        .Color = clBtnShadow, .TabOrder = 0, .AccessibleName = "Direction buttons"},
+    {.Member = &Form::UpButton, .Name = "UpButton", .Parent = &Form::MovePanel, .At = {44, 4, 45, 25}, .Text = "&Up",
+        .TabOrder = 0, .OnEvent = &Form::UpButtonClick},
+    {.Member = &Form::DownButton, .Name = "DownButton", .Parent = &Form::MovePanel, .At = {44, 68, 45, 25},
+        .Text = "&Down", .TabOrder = 1, .OnEvent = &Form::DownButtonClick},
+    {.Member = &Form::LeftButton, .Name = "LeftButton", .Parent = &Form::MovePanel, .At = {4, 36, 45, 25},
+        .Text = "&Left", .TabOrder = 2, .OnEvent = &Form::LeftButtonClick},
+    {.Member = &Form::RightButton, .Name = "RightButton", .Parent = &Form::MovePanel, .At = {84, 36, 45, 25},
+        .Text = "&Right", .TabOrder = 3, .OnEvent = &Form::RightButtonClick},
+    {.Member = &Form::RestartButton, .Name = "RestartButton", .Parent = &Form::MainPanel, .At = {28, 16, 85, 29},
+        .Text = "&Start", .TabOrder = 1, .OnEvent = &Form::RestartButtonClick},
+    {.Member = &Form::ScoreBox, .Name = "ScoreBox", .Parent = &Form::MainPanel, .At = {80, 248, 53, 21}, .Text = "0",
+        .TabOrder = 2, .AccessibleName = "Score"},
+    {.Member = &Form::TimeBox, .Name = "TimeBox", .Parent = &Form::MainPanel, .At = {80, 288, 53, 21}, .Text = "60",
+        .TabOrder = 3, .AccessibleName = "Time Left"},
+    {.Member = &Form::PauseButton, .Name = "PauseButton", .Parent = &Form::MainPanel, .At = {28, 84, 85, 29},
+        .Text = "&Pause", .TabOrder = 4, .OnEvent = &Form::PauseButtonClick},
+    {.Member = &Form::LevelBox, .Name = "LevelBox", .Parent = &Form::MainPanel, .At = {56, 328, 41, 17},
+        .Text = " Level 1", .Font = &SmallYellow, .Color = clPurple, .TabOrder = 5, .AccessibleName = "Level",
+        .Border = bsNone},
+    {.Member = &Form::CheatButton, .Name = "CheatButton", .Parent = &Form::MainPanel, .At = {28, 52, 85, 25},
+        .Text = "Cheat", .TabOrder = 6, .OnEvent = &Form::CheatButtonClick},
+};
+// clang-format on
 
-TShape* Marker(TZELVIKForm* form, const char* name, int left, int top)
+// Makes a row's control, with every property the row gives, in the order the
+// form designer's stream would set them.
+void Make(Form* form, const Row& row)
 {
-    auto* shape = Place(new TShape(form), form, name, left, top, 24, 24);
-    shape->Shape = stRoundRect;
-    shape->Brush = {clRed, bsDiagCross};
-    shape->Pen = {clRed, 1};
-    return shape;
-}
-
-TButton* Button(TZELVIKForm* form, TWinControl* parent, const char* name, int left, int top, int width, int height,
-                const char* caption, void (TZELVIKForm::*click)(TObject*), int tabOrder)
-{
-    auto* button = Place(new TButton(form), parent, name, left, top, width, height);
-    button->Caption = caption;
-    button->OnClick = Handler(form, click);
-    button->TabOrder = tabOrder;
-    return button;
-}
-
-TEdit* Box(TZELVIKForm* form, const char* name, int left, int top, int width, int height, const char* text,
-           int tabOrder)
-{
-    auto* edit = Place(new TEdit(form), form->MainPanel, name, left, top, width, height);
-    edit->Text = text;
-    edit->TabOrder = tabOrder;
-    return edit;
+    std::visit(
+        [&](auto Form::*member) {
+            using C = std::remove_pointer_t<std::remove_reference_t<decltype(form->*member)>>;
+            auto* c = new C(form);
+            form->*member = c;
+            c->Name = row.Name;
+            if constexpr (std::is_same_v<C, TTimer>) {
+                c->Interval = row.Interval;
+                c->OnTimer = Handler(form, row.OnEvent);
+            } else {
+                // Hidden from the start, a control is laid out only once shown.
+                if (!row.Visible)
+                    c->Visible = false;
+                c->Parent = row.Parent ? form->*row.Parent : static_cast<TWinControl*>(form);
+                c->SetBounds(row.At.Left, row.At.Top, row.At.Width, row.At.Height);
+                if (row.Font)
+                    c->Font = *row.Font;
+                if constexpr (std::is_same_v<C, TShape>) {
+                    c->Shape = row.Shape;
+                    c->Brush = row.Brush;
+                    c->Pen = row.Pen;
+                }
+                if constexpr (std::is_same_v<C, TLabel> || std::is_same_v<C, TButton>)
+                    c->Caption = row.Text;
+                if constexpr (std::is_same_v<C, TEdit>) {
+                    c->Text = row.Text;
+                    c->BorderStyle = row.Border;
+                }
+                if constexpr (std::is_same_v<C, TButton>)
+                    c->OnClick = Handler(form, row.OnEvent);
+                if constexpr (!std::is_same_v<C, TShape>) {
+                    if (row.Color)
+                        c->Color = *row.Color;
+                }
+                if constexpr (std::is_base_of_v<TWinControl, C>)
+                    c->TabOrder = row.TabOrder;
+                if (row.AccessibleName)
+                    c->AccessibleName = row.AccessibleName;
+            }
+        },
+        row.Member);
 }
 
 // The grid cell, counted from 1, that holds the middle of a shape.
@@ -99,98 +214,23 @@ TZELVIKForm::TZELVIKForm(TComponent* AOwner)
 {
     Name = "ZELVIKForm";
     Caption = "Hobrenne ~ Quenlar";
-    ClientWidth = 561;
-    ClientHeight = 361;
+    ClientWidth = PlayField::ClientWidth;
+    ClientHeight = PlayField::ClientHeight;
     Font = TFont {"MS Sans Serif", -11, clWindowText};
     Color = clBtnFace;
     OnPaint = Handler(this, &TZELVIKForm::FormPaint);
 
-    Ball = Place(new TShape(this), this, "Ball", 180, 151, 30, 29);
-    Ball->Shape = stCircle;
-    Ball->Brush = {clTeal, bsSolid};
-    Ball->Pen = {clPurple, 1};
-    LoseLabel = Message(this, "LoseLabel", 80, 84, 225, 20, "Oooooops You Lost   Ha Ha Ha", BigWhite);
-    OverLabel = Message(this, "OverLabel", 144, 112, 98, 20, "GAME OVER", BigWhite);
-    PauseLabel =
-        Message(this, "PauseLabel", 28, 196, 360, 20, "Game Paused Press P or Pause button to continue", BigWhite);
-    WinLabel = Message(this, "WinLabel", 44, 76, 307, 20, "Yipeeeeeeeee You Won - I am impressed!!!", BigWhite);
-    TLShape = Marker(this, "TLShape", 4, 4);
-    BLShape = Marker(this, "BLShape", 4, 332);
-    R1Shape = Marker(this, "R1Shape", 94, 95);
-    NoMoreLabel = Message(this, "NoMoreLabel", 96, 236, 210, 20, "Sorry there are no more levels", BigWhite);
-    R2Shape = Marker(this, "R2Shape", 394, 245);
-    TrickyLabel =
-        Message(this, "TrickyLabel", 68, 144, 275, 20, "Now things are going to get a bit tricky!!", BigYellow);
-    TrickyLabel->Color = clGreen;
-    FasterLabel = Message(this, "FasterLabel", 120, 144, 162, 20, "We're gonna get faster", BigYellow);
-    FasterLabel->Color = clGreen;
-
-    MainPanel = Place(new TPanel(this), this, "MainPanel", 420, 0, 141, 361);
-    MainPanel->Color = clBtnFace;
-    MainPanel->TabOrder = 0;
-
-    NextButton = Button(this, this, "NextButton", 160, 232, 75, 25, "Next Level?", &TZELVIKForm::NextButtonClick, 1);
-
-    InstructBox = Place(new TMemo(this), this, "InstructBox", 16, 20, 385, 309);
-    InstructBox->Color = clYellow;
-    InstructBox->Font = TFont {"MS Sans Serif", -11, clPurple};
+    for (const Row& row : Layout)
+        Make(this, row);
     InstructBox->Lines = Instructions;
-    InstructBox->TabOrder = 2;
-
-    BallTimer = new TTimer(this);
-    BallTimer->Name = "BallTimer";
-    BallTimer->Interval = 500;
-    BallTimer->OnTimer = Handler(this, &TZELVIKForm::BallTimerTimer);
-    GameTimer = new TTimer(this);
-    GameTimer->Name = "GameTimer";
-    GameTimer->Interval = 700;
-    GameTimer->OnTimer = Handler(this, &TZELVIKForm::GameTimerTimer);
-
-    ScoreLabel = Place(new TLabel(this), MainPanel, "ScoreLabel", 44, 252, 28, 13);
-    ScoreLabel->Caption = "Score";
-    TimerLabel = Place(new TLabel(this), MainPanel, "TimerLabel", 28, 292, 44, 13);
-    TimerLabel->Caption = "Time Left";
-
-    MovePanel = Place(new TPanel(this), MainPanel, "MovePanel", 4, 136, 133, 97);
-    MovePanel->Color = clBtnShadow;
-    MovePanel->TabOrder = 0;
-    UpButton = Button(this, MovePanel, "UpButton", 44, 4, 45, 25, "&Up", &TZELVIKForm::UpButtonClick, 0);
-    DownButton = Button(this, MovePanel, "DownButton", 44, 68, 45, 25, "&Down", &TZELVIKForm::DownButtonClick, 1);
-    LeftButton = Button(this, MovePanel, "LeftButton", 4, 36, 45, 25, "&Left", &TZELVIKForm::LeftButtonClick, 2);
-    RightButton = Button(this, MovePanel, "RightButton", 84, 36, 45, 25, "&Right", &TZELVIKForm::RightButtonClick, 3);
-
-    RestartButton =
-        Button(this, MainPanel, "RestartButton", 28, 16, 85, 29, "&Start", &TZELVIKForm::RestartButtonClick, 1);
-    ScoreBox = Box(this, "ScoreBox", 80, 248, 53, 21, "0", 2);
-    TimeBox = Box(this, "TimeBox", 80, 288, 53, 21, "60", 3);
-    PauseButton = Button(this, MainPanel, "PauseButton", 28, 84, 85, 29, "&Pause", &TZELVIKForm::PauseButtonClick, 4);
-    LevelBox = Box(this, "LevelBox", 56, 328, 41, 17, " Level 1", 5);
-    LevelBox->BorderStyle = bsNone;
-    LevelBox->Color = clPurple;
-    LevelBox->Font = TFont {"MS Sans Serif", -11, clYellow};
-    CheatButton = Button(this, MainPanel, "CheatButton", 28, 52, 85, 25, "Cheat", &TZELVIKForm::CheatButtonClick, 6);
-
     UpdateTabOrder();
 
-    MainPanel->AccessibleName = "Side panel";
-    MovePanel->AccessibleName = "Direction buttons";
-    ScoreBox->AccessibleName = "Score";
-    TimeBox->AccessibleName = "Time Left";
     ScoreLabel->FocusControl = ScoreBox;
     TimerLabel->FocusControl = TimeBox;
     for (TLabel* message : {LoseLabel, OverLabel, PauseLabel, WinLabel, NoMoreLabel, TrickyLabel, FasterLabel})
         message->AnnounceWhenShown = true;
-    const std::pair<TShape*, const char*> shapes[] = {{Ball, "Ball"},
-                                                      {TLShape, "Top-left target"},
-                                                      {BLShape, "Bottom-left target"},
-                                                      {R1Shape, "First inner target"},
-                                                      {R2Shape, "Second inner target"}};
-    for (const auto& [shape, name] : shapes) {
-        shape->AccessibleName = name;
-        shape->AccessibleDescription = [s = shape] { return CellOf(s); };
-    }
-    LevelBox->AccessibleName = "Level";
-    InstructBox->AccessibleName = "Instructions";
+    for (TShape* shape : {Ball, TLShape, BLShape, R1Shape, R2Shape})
+        shape->AccessibleDescription = [shape] { return CellOf(shape); };
     EventHandled();
 }
 

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #pragma once
+
+#include "window/PlayField.h"
 
 #include "toolkit/ExtCtrls.h"
 #include "toolkit/Forms.h"
@@ -76,9 +79,7 @@ private:
 
 extern TZELVIKForm* ZELVIKForm;
 
-// The side of a grid cell: the ball's step on each axis and the spacing of
-// the painted grid.
-constexpr std::int32_t GridUnit = 30;
+using PlayField::GridUnit;
 
 // Each level's ball step and time; StartLevel reads it.
 struct LevelSettings {
