@@ -1,6 +1,5 @@
 #include "Accessible.h"
 
-#include "Forms.h"
 #include "QtBridge.h"
 
 #include <QAccessibleWidget>
@@ -29,9 +28,9 @@ static void Complete(QWidget* w, QWidget* parent)
     w->setParent(parent);
 }
 
-StandInWidget::StandInWidget(QWidget* parent, TGraphicControl* control, QAccessible::Role role)
-    : control(control)
-    , role(role)
+StandInWidget::StandInWidget(QWidget* parent, QAccessible::Role role, Texts text)
+    : role(role)
+    , text(std::move(text))
 {
     DropEarlyObject(this, role);
     Complete(this, parent);
@@ -54,11 +53,10 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        const TGraphicControl* control = static_cast<StandInWidget*>(widget())->control;
-        if (control && t == QAccessible::Name)
-            return ToQString(control->AccessibleName);
-        if (control && t == QAccessible::Description && control->AccessibleDescription)
-            return ToQString(control->AccessibleDescription());
+        const auto* standIn = static_cast<StandInWidget*>(widget());
+        if (standIn->text)
+            if (QString own = standIn->text(t); !own.isNull())
+                return own;
         return QAccessibleWidget::text(t);
     }
 };
@@ -105,7 +103,8 @@ private:
             auto* w = qobject_cast<QWidget*>(o);
             if (!w || w->isWindow())
                 continue;
-            if (auto* standIn = dynamic_cast<StandInWidget*>(w); standIn && standIn->control && w->isHidden())
+            if (auto* standIn = dynamic_cast<StandInWidget*>(w);
+                standIn && standIn->StandsForControl() && w->isHidden())
                 continue;
             if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w))
                 out.push_back(face);
@@ -129,19 +128,18 @@ class Activation : public QAccessible::ActivationObserver {
 public:
     void accessibilityActiveChanged(bool active) override
     {
-        if (!active)
-            return;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* form = dynamic_cast<TForm*>(ControlOf(window)))
-                form->CreateStandIns();
+        if (active && listening)
+            listening();
     }
+    std::function<void()> listening;
 };
 
 } // namespace
 
-void InstallAccessibility()
+void InstallAccessibility(std::function<void()> listening)
 {
     static Activation activation;
+    activation.listening = std::move(listening);
     QAccessible::installFactory(Factory);
     QAccessible::installActivationObserver(&activation);
 }

@@ -8,21 +8,25 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <functional>
+
 // Qt 6.8 sends accessibility announcements of its own; before it, a message
 // is announced as a notification object that shows.
 #define ZELVIK_QT_ANNOUNCES (QT_VERSION >= QT_VERSION_CHECK(6, 8, 0))
 
 namespace toolkit {
 
-class TGraphicControl;
-
 // Draws nothing and takes no input: where assistive tools find a drawn shape,
-// or (with no control) the object through which a window announces messages.
+// whose name and description text gives (a null string: Qt's own), or, with
+// no text, the object through which a window announces messages.
 class StandInWidget : public QWidget {
 public:
-    StandInWidget(QWidget* parent, TGraphicControl* control, QAccessible::Role role);
-    TGraphicControl* const control;
+    using Texts = std::function<QString(QAccessible::Text)>;
+    StandInWidget(QWidget* parent, QAccessible::Role role, Texts text = {});
     const QAccessible::Role role;
+    const Texts text;
+    // It stands for a control, and is left out while the control is hidden.
+    bool StandsForControl() const { return static_cast<bool>(text); }
 
 protected:
     void paintEvent(QPaintEvent*) override { }
@@ -37,8 +41,8 @@ protected:
     void paintEvent(QPaintEvent*) override { }
 };
 
-// The accessible objects of windows, panels and stand-ins, and the creation
-// of stand-ins once an assistive tool starts listening.
-void InstallAccessibility();
+// The accessible objects of windows, panels and stand-ins; listening is
+// called once an assistive tool starts listening, to make the stand-ins.
+void InstallAccessibility(std::function<void()> listening);
 
 } // namespace toolkit

@@ -108,7 +108,12 @@ TApplication::TApplication(int& argc, char** argv)
     QCoreApplication::setApplicationName(ToQString(Title));
     LoadShippedFaces();
     qt_->installEventFilter(keyRouter_.get());
-    InstallAccessibility();
+    InstallAccessibility([] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* form = dynamic_cast<TForm*>(ControlOf(window)))
+                form->CreateStandIns();
+    });
+    HandlerCaller = [this](const TNotifyEvent& handler, TObject* sender) { Dispatch(handler, sender); };
     TForm::PaintFailed = [this](const std::exception& e) { QueueException(e); };
     // An end request leaves every event loop (an error box's too) and leaves
     // the windows as they are: closing them first would hide them, and on
@@ -198,6 +203,7 @@ TApplication::~TApplication()
     DestroyComponents();
     signalWatch_.reset();
     TForm::PaintFailed = nullptr;
+    HandlerCaller = nullptr;
     if (qt_)
         qt_->removeEventFilter(keyRouter_.get());
     if (Application == this)

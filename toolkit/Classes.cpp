@@ -4,6 +4,16 @@
 
 namespace toolkit {
 
+std::function<void(const TNotifyEvent&, TObject*)> HandlerCaller;
+
+void CallHandler(const TNotifyEvent& handler, TObject* sender)
+{
+    if (HandlerCaller)
+        HandlerCaller(handler, sender);
+    else if (handler)
+        handler(sender);
+}
+
 TComponent::TComponent(TComponent* AOwner)
     : owner_(AOwner)
 {

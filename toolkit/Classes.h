@@ -91,6 +91,13 @@ TNotifyEvent Handler(C* object, void (C::*method)(TObject*))
     return [object, method](TObject* sender) { (object->*method)(sender); };
 }
 
+// Calls an event's handler, if it has one, as the application has set
+// (HandlerCaller): the application shows in an error box what a handler
+// raises, and brings its window up to date after it. Until it is set, the
+// handler is called as it is. Every click and tick reaches its handler so.
+void CallHandler(const TNotifyEvent& handler, TObject* sender);
+extern std::function<void(const TNotifyEvent& handler, TObject* sender)> HandlerCaller;
+
 // A component is destroyed by its owner, in reverse order of creation.
 class TComponent : public TObject {
 public:

@@ -2,11 +2,9 @@
 
 #include "Accessible.h"
 #include "DialogFont.h"
-// A control asks for the window it lies on (ParentForm), which is a control
-// of the unit above.
-#include "Forms.h"
 #include "QtBridge.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -73,12 +71,12 @@ bool TControl::Showing() const
     return true;
 }
 
-TForm* TControl::ParentForm() const
+TCustomForm* TControl::ParentForm() const
 {
     const TControl* c = this;
     while (c->parent_)
         c = c->parent_;
-    return dynamic_cast<TForm*>(const_cast<TControl*>(c));
+    return dynamic_cast<TCustomForm*>(const_cast<TControl*>(c));
 }
 
 QRect TControl::PlacedRect() const
@@ -196,6 +194,15 @@ void TGraphicControl::Invalidate()
     paintedTop_ = top_;
     paintedWidth_ = width_;
     paintedHeight_ = height_;
+}
+
+// --- SurfaceWidget
+
+void SurfaceWidget::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    if (control)
+        control->PaintSurface(painter, event->rect());
 }
 
 // --- TWinControl

@@ -17,7 +17,8 @@ class QRect;
 namespace toolkit {
 
 class TWinControl;
-class TForm;
+class TCustomForm;
+class TLabel;
 
 // Anything placed on a parent: a drawn control (label, shape) or a windowed one.
 class TControl : public TComponent {
@@ -57,7 +58,8 @@ public:
 
     // Visible, and so are all its parents.
     bool Showing() const;
-    TForm* ParentForm() const;
+    // The window it lies on; null while it lies on none.
+    TCustomForm* ParentForm() const;
     // Where the control lies in its parent's window: its bounds, moved by
     // where the parent's layout lies in that window.
     QRect PlacedRect() const;
@@ -181,6 +183,19 @@ private:
     int originX_ = 0;
     int originY_ = 0;
     friend class TControl;
+};
+
+// What a control asks of the window it lies on (Forms.h has the window).
+class TCustomForm : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+
+    // Tells assistive tools, once the event being handled is over, that the
+    // label has been shown.
+    virtual void QueueAnnouncement(TLabel* label) = 0;
+    // The focus moves to the previous or next control inside the parent of
+    // current.
+    virtual void SelectNext(TWinControl* current, bool forward) = 0;
 };
 
 } // namespace toolkit

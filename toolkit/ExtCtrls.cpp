@@ -41,7 +41,13 @@ TShape::TShape(TComponent* AOwner)
 
 QWidget* TShape::NewStandIn(QWidget* parent)
 {
-    return new StandInWidget(parent, this, QAccessible::Graphic);
+    return new StandInWidget(parent, QAccessible::Graphic, [this](QAccessible::Text t) {
+        if (t == QAccessible::Name)
+            return ToQString(AccessibleName);
+        if (t == QAccessible::Description && AccessibleDescription)
+            return ToQString(AccessibleDescription());
+        return QString();
+    });
 }
 
 TShape::~TShape() = default;

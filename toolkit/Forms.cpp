@@ -87,7 +87,7 @@ private:
 std::function<void(const std::exception&)> TForm::PaintFailed;
 
 TForm::TForm(TComponent* AOwner)
-    : TWinControl(AOwner, new FormWidget)
+    : TCustomForm(AOwner, new FormWidget)
 {
     visible_ = false;
     widget_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -189,7 +189,7 @@ void TForm::CreateStandIns()
 {
 #if !ZELVIK_QT_ANNOUNCES
     if (!announcer_) {
-        announcer_ = new StandInWidget(widget_, nullptr, QAccessible::Notification);
+        announcer_ = new StandInWidget(widget_, QAccessible::Notification);
         announcer_->hide();
     }
 #endif

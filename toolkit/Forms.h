@@ -12,7 +12,7 @@ class TButton;
 class TLabel;
 
 // A top-level window. Its client area is the surface its controls lie on.
-class TForm : public TWinControl {
+class TForm : public TCustomForm {
 public:
     explicit TForm(TComponent* AOwner);
     ~TForm() override;
@@ -45,7 +45,7 @@ public:
     TWinControl* ActiveControl() const;
     void SetActiveControl(TWinControl* control);
     // The focus moves to the previous or next control inside the parent of current.
-    void SelectNext(TWinControl* current, bool forward);
+    void SelectNext(TWinControl* current, bool forward) override;
     // Presses the shown button whose mnemonic is letter; false when there is none.
     bool PressMnemonic(char letter);
     // Links the tab chain of every windowed control, after the controls are built.
@@ -61,7 +61,7 @@ public:
     // After every event handler: the messages it showed are announced to
     // assistive tools, then EventHandled.
     void AfterEvent();
-    void QueueAnnouncement(TLabel* label);
+    void QueueAnnouncement(TLabel* label) override;
     // Gives every drawn control its stand-in for assistive tools, and, where
     // Qt has no announcements of its own (before 6.8), the window the object
     // that announces messages.

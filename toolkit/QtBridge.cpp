@@ -1,7 +1,5 @@
 #include "QtBridge.h"
 
-#include "Controls.h"
-
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -54,19 +52,6 @@ QString ToQString(const String& s)
 String FromQString(const QString& s)
 {
     return s.toUtf8().toStdString();
-}
-
-TWinControl* ControlOf(const QWidget* widget)
-{
-    const auto* link = dynamic_cast<const ControlLink*>(widget);
-    return link ? link->control : nullptr;
-}
-
-void SurfaceWidget::paintEvent(QPaintEvent* event)
-{
-    QPainter painter(this);
-    if (control)
-        control->PaintSurface(painter, event->rect());
 }
 
 } // namespace toolkit

@@ -4,7 +4,8 @@
 // from a Qt widget to the control it stands for, and the surface widget that
 // forms and panels draw on. Only the toolkit (and its tests) include this.
 
-#include "Graphics.h"
+#include "Classes.h"
+#include "Colors.h"
 
 #include <QColor>
 #include <QPainter>
@@ -31,9 +32,14 @@ void FillRule(QPainter& painter, int x, int y, int w, int h, const QColor& color
 struct ControlLink {
     TWinControl* control = nullptr;
 };
-TWinControl* ControlOf(const QWidget* widget);
+inline TWinControl* ControlOf(const QWidget* widget)
+{
+    const auto* link = dynamic_cast<const ControlLink*>(widget);
+    return link ? link->control : nullptr;
+}
 
-// What a form or a panel draws on: its colour, then its drawn controls.
+// What a form or a panel draws on: its colour, then its drawn controls
+// (Controls.cpp draws it).
 class SurfaceWidget : public QWidget, public ControlLink {
 public:
     explicit SurfaceWidget(QWidget* parent = nullptr)

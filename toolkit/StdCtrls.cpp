@@ -4,8 +4,6 @@
 #include "DialogFont.h"
 // A label's message is announced by its window, and a button is pressed
 // through the application's guarded dispatch: both live in the unit above.
-#include "Application.h"
-#include "Forms.h"
 #include "QtBridge.h"
 
 #include <QKeyEvent>
@@ -74,7 +72,7 @@ QWidget* TLabel::NewStandIn(QWidget* parent)
 void TLabel::StandInShown()
 {
     if (AnnounceWhenShown)
-        if (TForm* form = ParentForm())
+        if (TCustomForm* form = ParentForm())
             form->QueueAnnouncement(this);
 }
 
@@ -147,13 +145,13 @@ char TButton::Mnemonic() const
 
 void TButton::Click()
 {
-    Application->Dispatch(OnClick, this);
+    CallHandler(OnClick, this);
 }
 
 void ButtonWidget::keyPressEvent(QKeyEvent* event)
 {
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    TForm* form = control ? control->ParentForm() : nullptr;
+    TCustomForm* form = control ? control->ParentForm() : nullptr;
     if (form && modifiers == Qt::NoModifier) {
         switch (event->key()) {
         case Qt::Key_Return:

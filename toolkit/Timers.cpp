@@ -1,8 +1,5 @@
 #include "Timers.h"
 
-#include "Application.h"
-#include "Forms.h"
-
 #include <QTimer>
 
 namespace toolkit {
@@ -79,7 +76,7 @@ void TTimer::UpdateTimer()
 
 void TTimer::Timer()
 {
-    Application->Dispatch(OnTimer, this);
+    CallHandler(OnTimer, this);
 }
 
 } // namespace toolkit
