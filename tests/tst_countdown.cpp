@@ -57,6 +57,8 @@ private slots:
             row("exponent", "1e3", "999");
             row("large", "1e20", "1E+20");
             row("letters", "abc", "error");
+            // Bytes are compared unsigned: one past 0x7F sorts after "0".
+            row("accented letter sorts after 0", "\u00e9t\u00e9", "error");
             row("digits then letters", "12abc", "error");
             row("infinity", "inf", "error");
             row("not a number", "nan", "error");

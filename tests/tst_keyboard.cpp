@@ -37,6 +37,30 @@ private slots:
     }
     void cleanup() { EndGame(); }
 
+    void mnemonicOfCaption_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("pressed");
+        // "&&" is an ampersand written once, never a mnemonic's mark.
+        QTest::newRow("marked letter") << "&Cheat" << int(Qt::Key_C) << true;
+        QTest::newRow("&& then a letter") << "A&&Bit" << int(Qt::Key_B) << false;
+        QTest::newRow("&& then a marked letter") << "Fish && &Chips" << int(Qt::Key_C) << true;
+        QTest::newRow("&&& then a letter") << "&&&Xtra" << int(Qt::Key_X) << true;
+        QTest::newRow("no mark") << "Cheat" << int(Qt::Key_C) << false;
+    }
+
+    void mnemonicOfCaption()
+    {
+        QFETCH(QString, caption);
+        QFETCH(int, key);
+        QFETCH(bool, pressed);
+        ZELVIKForm->CheatButton->Caption = caption.toStdString();
+        W("UpButton")->setFocus();
+        QTest::keyClick(W("UpButton"), Qt::Key(key));
+        QCOMPARE(clicks["CheatButton"], pressed ? 1 : 0);
+    }
+
     void mnemonics_data()
     {
         QTest::addColumn<QString>("focus");

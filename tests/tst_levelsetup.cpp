@@ -23,18 +23,19 @@ private slots:
         QTest::addColumn<QPoint>("bottomLeftMarker");
         QTest::addColumn<QPoint>("innerMarker");
         const QPoint tl(4, 4), bl(4, 332), r1(94, 95), dtl(64, 34), dbl(34, 302), dr1(124, 95);
-        // Each level's speed and time as the level table gives them.
-        const auto row = [&](const char* name, int level, char before, char mode, bool diagonal) {
-            const LevelSettings& settings = Levels[level - 1];
-            QTest::newRow(name) << level << before << settings.BallInterval << QString(settings.Time) << mode
-                                << (diagonal ? dtl : tl) << (diagonal ? dbl : bl) << (diagonal ? dr1 : r1);
+        // Each level's ball step and time, written here once: the level table
+        // is held to them here, and tests of how it is used may read it.
+        const auto row = [&](const char* name, int level, char before, char mode, unsigned interval, const char* time,
+                             bool diagonal) {
+            QTest::newRow(name) << level << before << interval << QString(time) << mode << (diagonal ? dtl : tl)
+                                << (diagonal ? dbl : bl) << (diagonal ? dr1 : r1);
         };
-        row("1", 1, 'T', 'T', false);
-        row("2 keeps L", 2, 'L', 'L', false);
-        row("3 keeps T", 3, 'T', 'T', false);
-        row("4", 4, 'T', 'D', true);
-        row("5", 5, 'L', 'D', true);
-        row("6", 6, 'D', 'D', true);
+        row("1", 1, 'T', 'T', 500, "60", false);
+        row("2 keeps L", 2, 'L', 'L', 400, "50", false);
+        row("3 keeps T", 3, 'T', 'T', 300, "40", false);
+        row("4", 4, 'T', 'D', 500, "60", true);
+        row("5", 5, 'L', 'D', 400, "50", true);
+        row("6", 6, 'D', 'D', 300, "40", true);
         // Out of range: speed, time and markers stay as the window began.
         QTest::newRow("0") << 0 << '\0' << 500u << "60" << '\0' << tl << bl << r1;
         QTest::newRow("7") << 7 << 'L' << 500u << "60" << 'L' << tl << bl << r1;

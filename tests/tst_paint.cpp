@@ -373,6 +373,23 @@ private slots:
         QCOMPARE(spy.painted, QRegion(180, 151, 30, 29) + QRegion(180, 181, 30, 29));
     }
 
+    void captionChangeRepaintsLabel()
+    {
+        // A caption of the same size as the one before: nothing moves, and
+        // the label draws again all the same.
+        TLabel* label = ZELVIKForm->ScoreLabel;
+        const QRect before(label->Left(), label->Top(), label->Width(), label->Height());
+        QCoreApplication::processEvents();
+        PaintSpy spy;
+        QWidget* panel = ZELVIKForm->MainPanel->Widget();
+        panel->installEventFilter(&spy);
+        label->Caption = "Socre";
+        QCoreApplication::processEvents();
+        panel->removeEventFilter(&spy);
+        QCOMPARE(QRect(label->Left(), label->Top(), label->Width(), label->Height()), before);
+        QVERIFY2(spy.painted.contains(before), "the label is drawn again with its new caption");
+    }
+
     void drawnControlMovedAway()
     {
         // A shape moved from the side panel to the window: the panel draws

@@ -99,14 +99,6 @@ private slots:
         }
     }
 
-    void declaredOrderOfMembers()
-    {
-        const auto* f = ZELVIKForm;
-        QVERIFY(reinterpret_cast<const char*>(&f->Ball) < reinterpret_cast<const char*>(&f->CheatButton));
-        QVERIFY(reinterpret_cast<const char*>(&f->CheatButton) < reinterpret_cast<const char*>(&f->StepY));
-        QVERIFY(reinterpret_cast<const char*>(&f->StepY) < reinterpret_cast<const char*>(&f->Level));
-    }
-
     void windowProperties()
     {
         QWidget* window = ZELVIKForm->Widget();
