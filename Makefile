@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # make run      builds and starts the game
 # make test     builds everything and runs the whole test suite
 # make unit     builds and runs the in-process suites (seconds), with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Start-up timed as a player sees it: from the moment a program is started
 // to its first top-level window mapped (MapNotify) and first painted (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The yardstick for start-up and footprint: a bare Qt 6 Widgets window of the
 // game's size with the same kinds of controls (seven push buttons, two line
 // edits, a label and a yellow plain text edit holding one word), shown and

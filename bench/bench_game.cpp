@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measurements made inside the game's own process, on the real window:
 //   ticks   the CPU time of one ball step with the repaint it causes and of
 //           one countdown tick, and the area a ball step repaints (offscreen)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up of the Windows game under Wine, side by side with the bare Qt
 // window built the same way (bench_baseline.exe, cross-built, run from a copy
 // of the game's folder, so that both load the same DLLs from beside

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up, footprint and idle cost of the real game under Xvfb, side by side
 // with a bare Qt window of the same size measured in the same run.
 //   bench_x11 ZELVIK BASELINE RUNS IDLE-SECONDS

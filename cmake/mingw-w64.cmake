@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-building for 64-bit Windows with Debian's MinGW-w64 (the POSIX-thread
 # compilers, which Qt needs). Qt for Windows is built with this file, and
 # copies of it are what Qt's own toolchain file loads for the game.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The folder a Windows player runs: ZELVIK.exe with exactly the DLLs and Qt
 # plugins it loads, stripped. The list is written here; what the programs
 # import (their PE import tables) is checked against it, so that a DLL that

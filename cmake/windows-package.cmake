@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What a Windows player downloads, made of the folder the build made
 # (cmake/windows-folder.cmake):
 #   zelvik-VERSION-windows-x64.zip  the folder as ZELVIK-VERSION/

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Read by cpack as it runs: the package's times are those of the commit it is
 # built from (SOURCE_DATE_EPOCH), unless one is given.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})

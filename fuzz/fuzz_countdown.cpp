@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes what the countdown does with a time text: its order against "0" and
 // the text -> number -> text conversion in three locales. Every accepted text
 // must give a finite number, and the number less one must be written exactly

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/ZELVIKU.h"
 
 #include "toolkit/Variants.h"

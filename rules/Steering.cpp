@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/ZELVIKU.h"
 
 using namespace toolkit;

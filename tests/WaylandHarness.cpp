@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Qt before Xlib, whose macros (Status, CursorShape) clash with Qt's names.
 #include <QImage>
 

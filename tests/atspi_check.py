@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """What a screen reader finds: the real game on its own Xvfb, read over the real
 accessibility bus with pyatspi, in a D-Bus session of its own with private HOME,
 XDG_RUNTIME_DIR and in-memory settings, so nothing persists. Checks names,
@@ -29,8 +30,12 @@ sys.dont_write_bytecode = True
 from harness import FAILURES, PASSES, Children, check, in_private_session
 
 
+# The accessibility bus's launcher, as the build found it.
+BUS_LAUNCHER = os.environ.get("AT_SPI_BUS_LAUNCHER", "at-spi-bus-launcher")
+
+
 def outer(game, orca):
-    programs = ("/usr/libexec/at-spi-bus-launcher", "gdbus", "Xvfb") + (("orca",) if orca else ())
+    programs = (BUS_LAUNCHER, "gdbus", "Xvfb") + (("orca",) if orca else ())
     return in_private_session(__file__, [game] + (["--orca"] if orca else []) + (["--announces"] if ANNOUNCES else []),
                               programs, "zelvik-atspi")
 
@@ -47,7 +52,7 @@ def run(game, orca, children):
     # The accessibility bus, switched on as a screen reader does: IsEnabled,
     # and for a screen reader ScreenReaderEnabled where the bus has it
     # (AT-SPI 2.62 has only IsEnabled).
-    children.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    children.start([BUS_LAUNCHER, "--launch-immediately"])
     bus = ["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus", "--method"]
     for _ in range(100):
         properties = subprocess.run(bus + ["org.freedesktop.DBus.Properties.GetAll", "org.a11y.Status"],

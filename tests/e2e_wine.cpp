@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows game as a player meets it, under Wine in a private prefix on
 // an Xvfb of its own, driven only through the X server (XTest keys and
 // clicks, window pixels read back), inside a D-Bus session of its own with

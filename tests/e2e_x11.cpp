@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game as a player meets it: the real executable on its own Xvfb server,
 // driven only through the X server (XTest keys and clicks, window pixels read
 // back with XGetImage, window properties read from the server), inside a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the Python tests share: checks counted for the closing line, and the
 processes a test starts, stopped by their PID when it ends."""
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the game into a temporary prefix and checks that exactly the
 # expected files land there, that the desktop entry, the metainfo and the
 # manual page are valid, that the Debian package holds the same files, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A compositor restart loses no game. Plasma runs KWin under
 // kwin_wayland_wrapper, which keeps the Wayland socket and starts KWin again
 // when it crashes; Qt's clients reconnect when QT_WAYLAND_RECONNECT is set,

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The real game under KDE Plasma's compositor on Wayland: kwin_wayland with a
 virtual output, in a D-Bus session of its own with private HOME and XDG
 folders. Checked through the game's protocol trace and KWin's own scripting

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The real game under labwc, a stacking Wayland compositor (wlroots),
 headless, in a D-Bus session of its own with private HOME and XDG folders.
 Checked through what labwc tells a task bar (the foreign-toplevel list, read

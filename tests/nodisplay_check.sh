@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Started where there is no display to show on, or on a platform chosen by
 # hand that cannot start, the game says so in one line and exits with status
 # 1 (no abort, no core); a platform chosen by hand that can start runs.

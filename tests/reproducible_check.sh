@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian package is reproducible: the game built again from the same
 # sources in another folder, later, packs into the same file byte for byte
 # as the package of this build, made with the build's own generator (Make and

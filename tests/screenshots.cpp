@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saves a picture of the window in each state of play that docs/ shows into
 // the folder given as the first argument (make screenshots draws docs/*.png
 // again this way).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ended at any moment, the game ends cleanly: SIGTERM (and on X11 SIGINT) at
 // a table of moments from exec on, several times each, and every run ends by
 // itself with exit status 0 within 10 s: no default action (143), no abort

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Storms through the X server: thousands of XTest key presses and clicks as
 // fast as they go, mnemonics with the focus in an edit box among them; the
 // game must still answer at once afterwards, and close cleanly from its close

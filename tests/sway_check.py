@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The real game under sway, a tiling Wayland compositor (wlroots), headless,
 in a D-Bus session of its own with private HOME and XDG folders. Checked
 through what sway reports (its tree, over its IPC socket) and the game's

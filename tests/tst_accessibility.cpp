@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a screen reader reads: every windowed control's name and role, and the
 // play field's description following the state of play. Drawn controls get
 // their stand-ins only once an assistive tool listens, and a diagonal ball

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ball step: one 30-pixel move by mode, the walls of the window (each
 // tested on its own, neither ending the tick), exact target positions counted
 // once each in their mode's table, and the win test that reads the score box.

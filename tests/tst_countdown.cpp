@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The countdown: the time text is compared with "0" byte by byte; a greater
 // text becomes a number in the user's locale, loses one and is written back; anything else loses the game. A text that
 // is no number raises the conversion error and leaves the box as it was. Numbers are written with at most 15

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error box: a handler's exception is shown with its message and a full
 // stop where the message ends in a character after "."; the box is captioned
 // with the application's title, has the error icon and one OK button, is

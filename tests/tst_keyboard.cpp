@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keyboard and mouse on the window: mnemonics with Alt always and alone while
 // the focus is not in a text box, in either case, never on a hidden button,
 // without moving the focus; Tab and Shift+Tab through every tab stop; arrow

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Level set-up: each level's ball speed, time and target places; what every
 // new level clears and shows; Start and Cheat from before the first game, in
 // play, paused, lost, won and finished.

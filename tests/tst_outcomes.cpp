@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of play: lost, won and finished, what each shows, and every way
 // between them; a whole game steered through all six levels to the closing
 // message, with both timers run on one clock as they run in play.

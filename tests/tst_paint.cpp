@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window paints: the grid's lines and their ends, the ball in its
 // cell, the markers' hatching with the grid showing through, each resting
 // state's colours, and the small area a ball step repaints. Run once at the

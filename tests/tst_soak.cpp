@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long random game: every button, Pause, Start, Cheat and Next Level pressed
 // at random, ball and countdown ticks interleaved at random, and random texts
 // typed into the three boxes. After every event the window must agree with a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Steering and pause: a direction button sets one step and, off the diagonal
 // levels, the mode, acting from the next ball step; Pause freezes the ball and
 // the time and resumes them where they were, in any state.

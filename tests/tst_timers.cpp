@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Timer rules: a timer runs only while enabled with a non-zero interval;
 // giving Enabled or Interval the value it has leaves the running period
 // alone, a new value starts a fresh one; a timer the system cannot give is

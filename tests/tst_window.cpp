@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window as start-up leaves it: every control of the layout in its place
 // with its text, colours, visibility and tab order; the window's own
 // properties; and what the player sees before the first game.

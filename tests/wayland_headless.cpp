@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game as a native Wayland client of weston's headless backend at an
 // output scale: what weston shows (weston-debug scene-graph: the window, its
 // title and app id, the opaque client area; a picture from

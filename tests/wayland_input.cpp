@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input through a seat: weston's X11 backend on an Xvfb of its own, the game
 // with that Qt title bar (bradient, Qt's default, or adwaita, from Qt 6.8);
 // an XTest click on Start and the key P reach the game, and maximise pressed

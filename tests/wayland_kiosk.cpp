@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game under weston's kiosk shell, which makes every window full screen,
 // on weston's X11 backend: the game asks at most twice to leave it, then
 // keeps it, its layout whole in the middle of the screen (a picture); exit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GNOME's compositor: mutter on Wayland, headless with a virtual monitor, as
 // GNOME runs it: the window maps, app id, title, fixed size, client area;
 // Super+F, bound to full screen, is declined and leaves the window as it is;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows installer and zip are reproducible: the game built again for
 # Windows from a copy of the same sources, in other folders, later, gives the
 # same two files byte for byte as this Windows build, and the same folder.

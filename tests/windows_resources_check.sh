@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # ZELVIK.exe as Windows reads it before it runs it: a Windows program (the GUI
 # subsystem), the game's icon at every size from 16 to 256 px, its version,
 # and its manifest.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A Wine of the tests' own: a private prefix (never ~/.wine) with no Mono or
 # Gecko prompts, on an Xvfb of its own, and Windows programs run in it.
 #   wine_prefix.sh create DIR        makes the prefix (wineboot) and starts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game under a real window manager, as a desktop user meets it: its own
 // Xvfb, the window manager named on the command line (openbox, xfwm4,
 // mutter, KWin or i3), all inside a private D-Bus session with private HOME and XDG
@@ -338,6 +339,9 @@ void CloseThroughWindowManager(Display* d, Window w)
                       SubstructureNotifyMask | SubstructureRedirectMask);
 }
 
+// What ctest takes for a test that could not run (SKIP_RETURN_CODE).
+constexpr int SkipReturnCode = 77;
+
 int InSession(const std::string& wm, const char* game, const char* desktopEntry, bool monitors)
 {
     Child xvfb, manager, session, zelvik;
@@ -346,9 +350,10 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry,
     Display* d = nullptr;
     const bool onXwayland = wm == "mutter" && !MutterHasX11Mode();
     if (monitors && onXwayland) {
-        std::printf("NOTE: this mutter has no X11 mode; GNOME places X11 windows through its Xwayland, which "
+        // Nothing here could be checked: ctest reports it as skipped.
+        std::printf("SKIP: this mutter has no X11 mode; GNOME places X11 windows through its Xwayland, which "
                     "has no monitors of the test's own\n");
-        return Summary();
+        return SkipReturnCode;
     }
     if (onXwayland) {
         std::printf("NOTE: this mutter has no X11 mode: the game runs as a client of its Xwayland\n");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Qt side of what assistive tools see: the stand-ins through which they find

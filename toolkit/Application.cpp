@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application: Qt started (or the reason it cannot be, told in one
 // line), the keyboard's mnemonics routed to every form, SIGTERM and SIGINT
 // answered as closing the window is, and every event handler run through one

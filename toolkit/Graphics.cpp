@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Graphics.h"
 
 #include "QtBridge.h"

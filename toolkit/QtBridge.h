@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Qt side of the toolkit: the conversions of colours and strings, the link

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The standard controls: TLabel, TButton, TEdit and TMemo.

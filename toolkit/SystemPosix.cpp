@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX: SIGTERM and SIGINT end the program as closing its window does. The
 // handler only writes a byte to a pipe, which the event loop reads and
 // answers.

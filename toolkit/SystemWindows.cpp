@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows: a console's Ctrl+C and Ctrl+Break and the end of the session end
 // the program as closing its window does.
 

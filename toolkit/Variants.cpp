@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Variants.h"
 
 #include <QLocale>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ZELVIKU.h"
 
 #include "toolkit/Application.h"

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; The game's installer for Windows (NSIS 3, 64-bit, Unicode). It installs for
 ; the player who runs it, with no administrator rights: the game's folder
 ; under %LOCALAPPDATA%\Programs, a Start-menu shortcut, and the entry of
