@@ -117,9 +117,8 @@ TApplication::TApplication(int& argc, char** argv)
     HandlerCaller = [this](const TNotifyEvent& handler, TObject* sender) { Dispatch(handler, sender); };
     TForm::PaintFailed = [this](const std::exception& e) { QueueException(e); };
     // An end request leaves every event loop (an error box's too) and leaves
-    // the windows as they are: closing them first would hide them, and on
-    // Qt 6.4's Wayland client hiding a window can free its frame callback
-    // while Qt's frame thread frees it too (libwayland then aborts).
+    // the windows as they are: closing them first would hide them, which on
+    // Wayland can abort the program (docs/desktops.md, "Ending on Wayland").
     signalWatch_ = WatchEndRequests([] {
         endAsked = true;
         QCoreApplication::exit(0);
