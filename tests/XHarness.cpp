@@ -230,9 +230,10 @@ Display* StartServer(Child& server, std::string& name, std::vector<std::string> 
 
 } // namespace
 
-Display* StartXvfb(Child& xvfb, std::string& name)
+Display* StartXvfb(Child& xvfb, std::string& name, const char* screen)
 {
-    return StartServer(xvfb, name, {"Xvfb", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
+    return StartServer(xvfb, name,
+                       {"Xvfb", "-screen", "0", screen ? screen : "1280x1024x24", "-nolisten", "tcp", "-noreset"});
 }
 
 Display* StartTwoMonitors(Child& xorg, std::string& name)

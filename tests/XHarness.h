@@ -51,8 +51,9 @@ std::string AtomName(Display* d, long atom);
 // A text property (UTF8_STRING or STRING) as bytes; empty when unset.
 std::string PropertyText(Display* d, Window w, const char* name);
 
-// Starts Xvfb on a free display (1280 x 1024) and opens it; null on failure.
-Display* StartXvfb(Child& xvfb, std::string& name);
+// Starts Xvfb on a free display (1280 x 1024 unless screen says, as
+// WIDTHxHEIGHTxDEPTH) and opens it; null on failure.
+Display* StartXvfb(Child& xvfb, std::string& name, const char* screen = nullptr);
 // Starts Xorg with its dummy video driver on a free display, with two
 // monitors of 1280 x 1024 side by side (two RandR outputs, the left one
 // primary), and opens it; null on failure.

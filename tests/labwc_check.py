@@ -69,13 +69,21 @@ def session(game, children):
     # labwc's full screen: the game undoes it, and labwc configures the
     # window back at its own size.
     before = len(trace())
-    check(wlrctl("toplevel", "fullscreen", f"app_id:{APP_ID}").returncode == 0, "labwc takes a full-screen request")
+    # What is observed is the game's answer in the protocol trace, below:
+    # wlrctl's own status says only whether it saw the state stay, and the
+    # game may undo it before wlrctl looks.
+    asked = wlrctl("toplevel", "fullscreen", f"app_id:{APP_ID}")
+    if asked.returncode != 0:
+        print(f"NOTE: wlrctl toplevel fullscreen exited with {asked.returncode}: {asked.stderr.strip()}")
 
     def back():
         text = trace()[before:]
         at = text.find(".unset_fullscreen()")
         return at >= 0 and size.search(text, at) is not None
-    check(wait_for(lambda: ".unset_fullscreen()" in trace()[before:], 30), "the game undoes full screen")
+    undone = wait_for(lambda: ".unset_fullscreen()" in trace()[before:], 30)
+    check(undone, "the game undoes full screen")
+    if not undone:
+        print("the protocol since the request:\n" + "\n".join(trace()[before:].splitlines()[-40:]))
     check(wait_for(back, 30), "labwc configures the window back at 561 x 361")
 
     # Closing through labwc, then SIGTERM: exit status 0 both times.

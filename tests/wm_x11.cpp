@@ -342,7 +342,50 @@ void CloseThroughWindowManager(Display* d, Window w)
 // What ctest takes for a test that could not run (SKIP_RETURN_CODE).
 constexpr int SkipReturnCode = 77;
 
-int InSession(const std::string& wm, const char* game, const char* desktopEntry, bool monitors)
+// A screen smaller than the window (640 x 480, the game at scale 1.5): the
+// frame's top-left at the screen's, so that the title bar and the close box's
+// row stay on it; with no window manager, the client area there.
+int Small(Display* d, const std::string& wm, const char* game, const std::string& display)
+{
+    Child zelvik;
+    setenv("QT_SCALE_FACTOR", "1.5", 1);
+    StartGame(zelvik, game, display);
+    unsetenv("QT_SCALE_FACTOR");
+    const Window w = WaitForWindow(d, Title, 20, zelvik.pid);
+    Check(w != 0, "the game's window maps on the small screen");
+    if (!w)
+        return Summary();
+    XWindowAttributes a {};
+    XGetWindowAttributes(d, w, &a);
+    Check(a.width > 640 && a.height > 480,
+          "the window is larger than the screen (" + std::to_string(a.width) + " x " + std::to_string(a.height) + ")");
+    // Placed once the window manager has framed it, or at once with none.
+    // At scale 1.5 the frame, in device pixels, cannot always meet the
+    // client area's logical place exactly, and xfwm4 keeps a window it must
+    // fit into the screen a few pixels in from its edges: within 8 pixels of
+    // the screen's top-left, never off the screen.
+    Frame f;
+    const bool placed = WaitFor(
+        [&] {
+            if (wm == "none") {
+                Window child;
+                f.known = XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &f.x, &f.y, &child);
+            } else {
+                f = FrameOf(d, w);
+            }
+            return f.known && f.x >= 0 && f.y >= 0 && f.x <= 8 && f.y <= 8;
+        },
+        10);
+    Check(placed,
+          (wm == "none" ? std::string("the client area's") : "the frame's") + " top-left is the screen's (at " +
+              std::to_string(f.x) + ", " + std::to_string(f.y) + ")");
+    RequestClose(d, w);
+    const int status = zelvik.Wait(30);
+    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the close box ends the game with exit status 0");
+    return Summary();
+}
+
+int InSession(const std::string& wm, const char* game, const char* desktopEntry, bool monitors, bool small)
 {
     Child xvfb, manager, session, zelvik;
     std::string display;
@@ -364,12 +407,12 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry,
             return Summary();
         }
     } else {
-        d = monitors ? StartTwoMonitors(xvfb, display) : StartXvfb(xvfb, display);
+        d = monitors ? StartTwoMonitors(xvfb, display) : StartXvfb(xvfb, display, small ? "640x480x24" : nullptr);
         Check(d != nullptr, monitors ? "the two-monitor X server starts" : "Xvfb starts and answers");
         if (!d)
             return 1;
         if (wm == "none")
-            return Monitors(d, display, wm, game);
+            return small ? Small(d, wm, game, display) : Monitors(d, display, wm, game);
         // Services the session bus starts for the window manager (KWin's
         // global shortcuts, xfwm4's settings) need the display too.
         const std::string activation = "gdbus call --session --dest org.freedesktop.DBus --object-path "
@@ -395,6 +438,8 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry,
     Check(ManagesWindows(d), wm + " manages a window (WM_STATE set on it)");
     if (monitors)
         return Monitors(d, display, wm, game);
+    if (small)
+        return Small(d, wm, game, display);
 
     StartGame(zelvik, game, display);
     const Window w = WaitForWindow(d, Title, 20, zelvik.pid);
@@ -667,14 +712,16 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry,
 int main(int argc, char** argv)
 {
     const bool monitors = std::strcmp(argv[argc - 1], "--monitors") == 0;
-    if (monitors)
+    const bool small = std::strcmp(argv[argc - 1], "--small") == 0;
+    if (monitors || small)
         --argc;
     if (argc == 5 && std::strcmp(argv[1], "--in-session") == 0)
-        return InSession(argv[2], argv[3], argv[4], monitors);
+        return InSession(argv[2], argv[3], argv[4], monitors, small);
     if (argc != 4) {
         std::fprintf(stderr,
                      "usage: wm_x11 openbox|xfwm4|mutter|kwin|i3 PATH-TO-ZELVIK PATH-TO-DESKTOP-ENTRY\n"
-                     "       wm_x11 none|xfwm4|mutter|kwin|i3 PATH-TO-ZELVIK PATH-TO-DESKTOP-ENTRY --monitors\n");
+                     "       wm_x11 none|xfwm4|mutter|kwin|i3 PATH-TO-ZELVIK PATH-TO-DESKTOP-ENTRY --monitors\n"
+                     "       wm_x11 none|openbox|kwin PATH-TO-ZELVIK PATH-TO-DESKTOP-ENTRY --small\n");
         return 2;
     }
     // A session bus of its own, and settings folders of its own: whatever the
@@ -682,5 +729,7 @@ int main(int argc, char** argv)
     std::vector<std::string> args = {argv[1], argv[2], argv[3]};
     if (monitors)
         args.push_back("--monitors");
+    if (small)
+        args.push_back("--small");
     return InPrivateSession(argv[0], args);
 }

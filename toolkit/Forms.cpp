@@ -140,18 +140,25 @@ void TForm::Show()
     // so it opens in its place at once. The client area is placed inside
     // that frame. Where the window manager cannot say, the client area is
     // centred and the window manager keeps its centre as it adds the frame.
+    // A window larger than the monitor's work area across or down has its
+    // frame's edge at the work area's there instead (its left, its top), so
+    // that its title bar and close box stay within the player's reach.
     WindowSystem& system = WindowSystem::Current();
     QMargins frame;
+    Qt::Alignment kept = Qt::AlignCenter;
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (screen) {
-        const QRect area = screen->geometry();
+        const QRect area = screen->geometry(), work = screen->availableGeometry();
         frame = system.ExpectedFrame(widget_);
         const int outerWidth = width_ + frame.left() + frame.right();
         const int outerHeight = height_ + frame.top() + frame.bottom();
-        widget_->setGeometry(area.x() + (area.width() - outerWidth) / 2 + frame.left(),
-                             area.y() + (area.height() - outerHeight) / 2 + frame.top(), width_, height_);
+        const bool across = outerWidth <= work.width(), down = outerHeight <= work.height();
+        kept = (across ? Qt::AlignHCenter : Qt::AlignLeft) | (down ? Qt::AlignVCenter : Qt::AlignTop);
+        const int x = across ? area.x() + (area.width() - outerWidth) / 2 : work.x();
+        const int y = down ? area.y() + (area.height() - outerHeight) / 2 : work.y();
+        widget_->setGeometry(x + frame.left(), y + frame.top(), width_, height_);
     }
     // Task bars and window lists name the program by its title.
     widget_->setWindowIconText(QCoreApplication::applicationName());
@@ -160,7 +167,7 @@ void TForm::Show()
         CreateStandIns();
     system.NameDesktopEntry(widget_);
     if (frame.isNull())
-        system.ShowKeepingCentre(widget_);
+        system.ShowKeeping(widget_, kept);
     else
         widget_->show();
     // A monitor taken away with the window on it: where the window is then

@@ -16,7 +16,7 @@ WindowSystem& WindowSystem::Current()
     return *current;
 }
 
-void WindowSystem::ShowKeepingCentre(QWidget* window)
+void WindowSystem::ShowKeeping(QWidget* window, Qt::Alignment)
 {
     window->show();
 }

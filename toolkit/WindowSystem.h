@@ -33,9 +33,10 @@ public:
     // looks for it and Qt has not already done so.
     virtual void NameDesktopEntry(QWidget*) { }
     // Shows a window placed without knowing its frame, asking the window
-    // system to keep the window's centre where it was placed whatever frame
-    // it adds.
-    virtual void ShowKeepingCentre(QWidget* window);
+    // system to keep the window's point that kept names (its centre, or the
+    // middle of an edge, or a corner) where it was placed whatever frame it
+    // adds.
+    virtual void ShowKeeping(QWidget* window, Qt::Alignment kept);
     // After a maximised or full-screen state is undone, the window comes back
     // with the size it had only if the program asks for it again; elsewhere
     // the window manager restores it, and a resize asked meanwhile would also

@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <QtMath>
 
 #include <xcb/xcb.h>
 
@@ -38,6 +39,16 @@ enum Atom {
 constexpr std::array<const char*, AtomCount> AtomNames = {
     "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED",     "_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS", "UTF8_STRING",
     "_KDE_NET_WM_DESKTOP_FILE", "_GTK_APPLICATION_ID"};
+
+// The window gravity that keeps the point alignment names: centre, the
+// middle of an edge, or a corner.
+uint32_t Gravity(Qt::Alignment kept)
+{
+    const bool left = kept & Qt::AlignLeft, top = kept & Qt::AlignTop;
+    if (left)
+        return top ? XCB_GRAVITY_NORTH_WEST : XCB_GRAVITY_WEST;
+    return top ? XCB_GRAVITY_NORTH : XCB_GRAVITY_CENTER;
+}
 
 // A 32-bit property; empty when it is not set or the window is gone.
 std::vector<uint32_t> Cardinals(xcb_connection_t* c, xcb_window_t w, xcb_atom_t name)
@@ -94,9 +105,15 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
         do {
             const auto e = Cardinals(c_, w, atoms_[FrameExtents]); // left, right, top, bottom
-            if (e.size() == 4)
-                return QMargins(static_cast<int>(e[0]), static_cast<int>(e[2]), static_cast<int>(e[1]),
-                                static_cast<int>(e[3]));
+            if (e.size() == 4) {
+                // The server's pixels to Qt's, the frame's top and left
+                // rounded up, so that a frame placed at an edge stays on it.
+                const qreal ratio = window->devicePixelRatioF();
+                const auto logical = [ratio](uint32_t pixels, bool up) {
+                    return up ? qCeil(pixels / ratio) : qRound(pixels / ratio);
+                };
+                return QMargins(logical(e[0], true), logical(e[2], true), logical(e[1], false), logical(e[3], false));
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         } while (std::chrono::steady_clock::now() < deadline);
         return {};
@@ -122,12 +139,12 @@ public:
         }
     }
 
-    void ShowKeepingCentre(QWidget* window) override
+    void ShowKeeping(QWidget* window, Qt::Alignment kept) override
     {
         // Qt writes the size hints as it maps the window, with static gravity
         // (the frame goes around the window where it stands). The server is
-        // held meanwhile, so centre gravity replaces that before the window
-        // manager reads the hints for the map request.
+        // held meanwhile, so the gravity of the point kept replaces that
+        // before the window manager reads the hints for the map request.
         const auto w = static_cast<xcb_window_t>(window->winId());
         xcb_grab_server(c_);
         window->show();
@@ -137,7 +154,7 @@ public:
         auto hints = Cardinals(c_, w, XCB_ATOM_WM_NORMAL_HINTS);
         if (hints.size() == fields) {
             hints[0] |= winGravityFlag;
-            hints[winGravity] = XCB_GRAVITY_CENTER;
+            hints[winGravity] = Gravity(kept);
             xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
                                 fields, hints.data());
         }
