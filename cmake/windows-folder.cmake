@@ -34,6 +34,9 @@ function(where dll out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# Read from objdump by hand: CMake's file(GET_RUNTIME_DEPENDENCIES), asked for
+# PE files on Linux, lowercases the imported names and then looks for them
+# case by case, so it never finds Qt6Core.dll.
 function(imports file out)
   execute_process(COMMAND ${OBJDUMP} -p ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
   if(failed)
