@@ -415,6 +415,57 @@ bool Alike(const QImage& a, const QImage& b)
 // The installer as a player runs it, page by page, each page's picture left
 // to be looked at; Enter takes the default button of each (Next, Install,
 // Finish), and Finish, with "Start ZELVIK" ticked, starts the game.
+// Installed elsewhere (/D=) and removed again: each folder the install made
+// goes once empty, and none that was there before, nor one the player has
+// put a file in.
+void CreatedFolders(Wine& wine, const std::string& setup)
+{
+    const fs::path drive = wine.Prefix() / "drive_c";
+    struct Case {
+        const char* above; // the folder above the game's, on drive C:
+        bool before; // there before the install
+        bool playerFile; // the player leaves a file in it
+        bool stays;
+    };
+    for (const Case& c :
+         {Case {"Games Test", false, false, false}, Case {"Spiele f\u00fcr J\u00f6rg", true, false, true},
+          Case {"Games Test", false, true, true}}) {
+        const fs::path above = drive / c.above; // UTF-8, as the file system takes it
+        const std::string windowsAbove = std::string("C:\\") + c.above;
+        const std::string what = windowsAbove + (c.before ? ", there before," : ", made by the install,") +
+            (c.playerFile ? " with the player's file in it" : "");
+        if (c.before)
+            fs::create_directories(above);
+        // /D= and _?= take the rest of the command line as it stands, blanks
+        // and all, unquoted: given word by word.
+        const auto words = [](const std::string& line) {
+            std::vector<std::string> out;
+            std::istringstream in(line);
+            for (std::string word; in >> word;)
+                out.push_back(word);
+            return out;
+        };
+        const std::string folder = windowsAbove + "\\ZELVIK";
+        std::vector<std::string> install = {setup, "/S"};
+        for (const std::string& word : words("/D=" + folder))
+            install.push_back(word);
+        Check(wine.RunToEnd(install) == 0, "installed silently in " + folder);
+        Check(fs::exists(above / "ZELVIK" / "ZELVIK.exe"), "the game is there");
+        if (c.playerFile)
+            std::ofstream(above / "notes.txt") << "the player's\n";
+        std::vector<std::string> remove = {folder + "\\Uninstall ZELVIK.exe", "/S"};
+        for (const std::string& word : words("_?=" + folder))
+            remove.push_back(word);
+        Check(wine.RunToEnd(remove) == 0, "and removed silently");
+        Check(WaitFor([&] { return !fs::exists(above / "ZELVIK"); }, 60), "the game's folder goes");
+        // The uninstaller's copy removes the folders above after the game's.
+        Check(WaitFor([&] { return fs::exists(above) == c.stays; }, c.stays ? 0 : 60),
+              what + (c.stays ? " stays" : " goes"));
+        std::error_code ignored;
+        fs::remove_all(above, ignored);
+    }
+}
+
 void InstallerPages(Wine& wine, const std::string& setup, const fs::path& installed)
 {
     Child installer;
@@ -499,6 +550,10 @@ void Installer(Wine& wine, const std::string& setup, const std::string& folder)
           "%LOCALAPPDATA%\\Programs\\ZELVIK holds the game's folder, file for file (" +
               std::to_string(inFolder.size()) + " of " + std::to_string(shipped.size()) + " files)");
     Check(uninstaller, "and its uninstaller, \"Uninstall ZELVIK.exe\"");
+    const std::string uninstallerPath =
+        wine.UserWindowsFolder() + "\\AppData\\Local\\Programs\\ZELVIK\\Uninstall ZELVIK.exe";
+    const std::vector<std::string> quietUninstall = {
+        uninstallerPath, "/S", "_?=" + wine.UserWindowsFolder() + "\\AppData\\Local\\Programs\\ZELVIK"};
 
     const fs::path shortcut = user / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/ZELVIK.lnk";
     const std::string link = Read(shortcut.string());
@@ -518,7 +573,8 @@ void Installer(Wine& wine, const std::string& setup, const std::string& folder)
         {"Publisher", "REG_SZ    The ZELVIK developers"},
         {"InstallLocation", "REG_SZ    " + location},
         {"UninstallString", "REG_SZ    \"" + location + "\\Uninstall ZELVIK.exe\""},
-        {"QuietUninstallString", "REG_SZ    \"" + location + "\\Uninstall ZELVIK.exe\" /S"},
+        {"QuietUninstallString", "REG_SZ    \"" + location + "\\Uninstall ZELVIK.exe\" /S _?=" + location},
+        {"CreatedFolder0", "REG_SZ    " + location},
         {"EstimatedSize", "REG_DWORD    0x"},
         {"NoModify", "REG_DWORD    0x1"},
         {"NoRepair", "REG_DWORD    0x1"},
@@ -551,6 +607,15 @@ void Installer(Wine& wine, const std::string& setup, const std::string& folder)
               "a silent install while the game runs fails with status 2 and says the game is running (" +
                   std::to_string(busy) + ": " + Read(busyLog) + ")");
         Check(Files(installed).size() == shipped.size() + 1, "and leaves the installed game as it was");
+        // Nor can it be removed: the silent uninstall, as "Installed apps"
+        // gives it, fails with the uninstall's own status and says why.
+        const std::string removeLog = wine.dir + "/busy-uninstall.txt";
+        const int refused = wine.RunToEnd(quietUninstall, removeLog.c_str());
+        Check(refused == 2 && Read(removeLog).find("ZELVIK is running") != std::string::npos,
+              "a silent uninstall while the game runs fails with status 2 and says the game is running (" +
+                  std::to_string(refused) + ": " + Read(removeLog) + ")");
+        Check(Files(installed).size() == shipped.size() + 1 && fs::exists(shortcut),
+              "and leaves the game, its uninstaller and its shortcut");
         wine.PlayAndClose(game, *c, "wine-installed");
     }
 
@@ -560,12 +625,13 @@ void Installer(Wine& wine, const std::string& setup, const std::string& folder)
     std::erase_if(inFolder, [](const auto& f) { return f.first == "Uninstall ZELVIK.exe"; });
     Check(inFolder == shipped, "and the folder holds the game's files as before");
 
-    // Removed as Settings removes it, silently: the uninstaller hands over to
-    // a copy of itself and returns, so what it removes is waited for.
-    Check(wine.RunToEnd({(installed / "Uninstall ZELVIK.exe").string(), "/S"}) == 0,
-          "the uninstaller, run silently, succeeds");
-    Check(WaitFor([&] { return !fs::exists(installed) && !fs::exists(shortcut); }, 120),
-          "the game's folder and its shortcut are gone");
+    // Removed as a script or a package tool removes it, silently, with the
+    // entry's QuietUninstallString: its status is the uninstall's; the
+    // uninstaller's own file, and with it the folder, go once it has ended.
+    Check(wine.RunToEnd(quietUninstall) == 0, "the silent uninstall succeeds");
+    Check(!fs::exists(shortcut) && !fs::exists(installed / "ZELVIK.exe"),
+          "the game and its shortcut are gone when it returns");
+    Check(WaitFor([&] { return !fs::exists(installed); }, 60), "and then the game's folder");
     // The copy the uninstaller ran as is left for Windows to remove at the
     // next start, as every such copy is: a restart.
     Check(wine.RunToEnd({"wineboot", "--restart"}) == 0, "Windows restarts");
@@ -575,6 +641,7 @@ void Installer(Wine& wine, const std::string& setup, const std::string& folder)
           "the prefix is as it was before the install: no file, folder or registry entry left" + changes);
 
     InstallerPages(wine, setup, installed);
+    CreatedFolders(wine, setup);
 }
 
 // The zip, unpacked where no installer puts anything, as on a USB stick.
@@ -599,9 +666,39 @@ void Zip(Wine& wine, const std::string& zip, const std::string& folder)
     Check(Files(unpacked) == files, "nor changed anything in its own folder");
 }
 
+// On a 640 x 480 screen at scale 1.5 the window, frame and all, is larger
+// than the screen: its frame's top-left is the screen's, so that its title
+// bar is on the screen.
+void Small(Wine& wine, const std::string& folder)
+{
+    setenv("QT_SCALE_FACTOR", "1.5", 1);
+    Child game;
+    wine.Run(game, {folder + "/ZELVIK.exe"});
+    unsetenv("QT_SCALE_FACTOR");
+    const Window w = WaitForWindow(wine.d, "Hobrenne ~ Quenlar", 120);
+    Check(w != 0, "the game's window is mapped on the small screen");
+    if (!w)
+        return;
+    XWindowAttributes a;
+    XGetWindowAttributes(wine.d, w, &a);
+    Check(a.width > 640 && a.height > 480,
+          "the window, frame and all, is larger than the screen (" + std::to_string(a.width) + " x " +
+              std::to_string(a.height) + ")");
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(wine.d, w, DefaultRootWindow(wine.d), 0, 0, &x, &y, &child);
+    Check(x == 0 && y == 0,
+          "its frame's top-left is the screen's (at " + std::to_string(x) + ", " + std::to_string(y) + ")");
+    RequestClose(wine.d, w);
+    const int status = game.Wait(60);
+    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the close box ends the game with status 0");
+}
+
 int Run(const std::vector<std::string>& args)
 {
     const std::string& mode = args[0];
+    if (mode == "small")
+        setenv("ZELVIK_WINE_SCREEN", "640x480x24", 1);
     Wine wine;
     wine.script = args[args.size() - 3];
     wine.pictures = args[args.size() - 2];
@@ -614,6 +711,8 @@ int Run(const std::vector<std::string>& args)
         Installer(wine, args[1], args[2]);
     else if (mode == "zip")
         Zip(wine, args[1], args[2]);
+    else if (mode == "small")
+        Small(wine, args[1]);
     return Summary();
 }
 
@@ -625,10 +724,10 @@ int main(int argc, char** argv)
         return Run({argv + 2, argv + argc});
     // the mode, what it takes (one path or two), then the three paths all take
     const std::string mode = argc > 1 ? argv[1] : "";
-    const int paths = mode == "folder" ? 1 : mode == "installer" || mode == "zip" ? 2 : -1;
+    const int paths = mode == "folder" || mode == "small" ? 1 : mode == "installer" || mode == "zip" ? 2 : -1;
     if (paths < 0 || argc != 2 + paths + 3) {
         std::fprintf(stderr,
-                     "usage: e2e_wine folder FOLDER | installer SETUP.exe FOLDER | zip ZIP FOLDER\n"
+                     "usage: e2e_wine folder FOLDER | small FOLDER | installer SETUP.exe FOLDER | zip ZIP FOLDER\n"
                      "         PATH-TO-wine_prefix.sh PICTURE-FOLDER LINUX-PICTURE.png\n");
         return 2;
     }

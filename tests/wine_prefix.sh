@@ -56,7 +56,7 @@ case $what in
     echo '<?xml version="1.0"?><fontconfig></fontconfig>' >"$FONTCONFIG_FILE"
     # Xvfb on a free display, which it names itself; its output kept away
     # from ctest, which would otherwise wait for it to end.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" </dev/null >"$dir/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${ZELVIK_WINE_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$dir/display" </dev/null >"$dir/xvfb.log" 2>&1 &
     echo $! >"$dir/xvfb.pid"
     for _ in $(seq 300); do [ -s "$dir/display" ] && break; sleep 0.1; done
     [ -s "$dir/display" ] || { echo "FAIL: Xvfb starts"; cat "$dir/xvfb.log"; exit 1; }

@@ -16,6 +16,7 @@ RequestExecutionLevel user
 ManifestDPIAware true
 ManifestSupportedOS Win10
 
+!include FileFunc.nsh
 !include LogicLib.nsh
 !include MUI2.nsh
 !include Win\COM.nsh
@@ -122,21 +123,58 @@ Function .onInit
   SetShellVarContext current
 FunctionEnd
 
+; Each folder the install makes, the game's own and those above it that were
+; not there, innermost first: the uninstaller removes each of them once it
+; is empty, and none that was there before. Kept in the entry of "Installed
+; apps", as CreatedFolder0, CreatedFolder1 and so on.
+Function NoteCreatedFolders
+  StrCpy $0 "$INSTDIR"
+  StrCpy $1 0
+  ${Do}
+    ${If} ${FileExists} "$0\*.*"
+      ${Break}
+    ${EndIf}
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "CreatedFolder$1" "$0"
+    IntOp $1 $1 + 1
+    ${GetParent} "$0" $0
+  ${LoopUntil} "$0" == ""
+FunctionEnd
+
 Function un.onInit
   SetShellVarContext current
+  ; The copy an uninstaller run in place leaves (/FOLDERS=): once that one
+  ; has ended and its file can go, removes it and the folders, then goes
+  ; itself at the next start, with its temporary folder.
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/FOLDERS=" $R0
+  ${IfNot} ${Errors}
+    ${For} $1 1 600
+      Delete "$INSTDIR\${UNINSTALLER}"
+      ${IfNot} ${FileExists} "$INSTDIR\${UNINSTALLER}"
+        ${Break}
+      ${EndIf}
+      Sleep 50
+    ${Next}
+    Call un.RemoveFolders
+    Delete /REBOOTOK "$EXEPATH"
+    RMDir /REBOOTOK "$EXEDIR"
+    Quit
+  ${EndIf}
 FunctionEnd
 
 Section "ZELVIK"
   Call WaitForGame
-  ; a version installed before is removed first, by its own uninstaller,
-  ; which leaves itself for this one to replace
+  ; a version installed before is removed first, by its own uninstaller run
+  ; in place, which leaves itself for this one to replace
   ${If} ${FileExists} "$INSTDIR\${UNINSTALLER}"
-    ExecWait '"$INSTDIR\${UNINSTALLER}" /S _?=$INSTDIR' $0
+    ExecWait '"$INSTDIR\${UNINSTALLER}" /S /OVER _?=$INSTDIR' $0
     ${If} $0 <> 0
       SetErrorLevel 2
       Abort "The version installed in $INSTDIR could not be removed."
     ${EndIf}
   ${EndIf}
+  Call NoteCreatedFolders
   !insertmacro ZelvikInstallFiles
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
   Call MakeShortcut
@@ -147,30 +185,83 @@ Section "ZELVIK"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+  ; Run in place (_?=), not from a copy that NSIS would start and leave
+  ; running: so the caller, a script or a package tool, gets the uninstall's
+  ; own status.
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S _?=$INSTDIR'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" ${SIZE_KB}
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
+; Removes each folder of the list in $R0 ('|' between them), in its order,
+; where it is empty.
+Function un.RemoveFolders
+  StrCpy $R1 ""
+  StrCpy $R2 0
+  ${Do}
+    StrCpy $R3 "$R0" 1 $R2
+    ${If} "$R3" == "|"
+    ${OrIf} "$R3" == ""
+      ${If} "$R1" != ""
+        RMDir "$R1"
+      ${EndIf}
+      StrCpy $R1 ""
+      ${If} "$R3" == ""
+        ${Break}
+      ${EndIf}
+    ${Else}
+      StrCpy $R1 "$R1$R3"
+    ${EndIf}
+    IntOp $R2 $R2 + 1
+  ${Loop}
+FunctionEnd
+
 Section "Uninstall"
   Call un.WaitForGame
+  ; Removed for an install over it (/OVER, as the installer runs it): its
+  ; own file, which the new one replaces, and the entry, which keeps the
+  ; folders the first install made, stay.
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/OVER" $1
+  ${IfNot} ${Errors}
+    !insertmacro ZelvikRemoveFiles
+    Return
+  ${EndIf}
   Delete "$SMPROGRAMS\ZELVIK.lnk"
   !insertmacro ZelvikRemoveFiles
-  Delete "$INSTDIR\${UNINSTALLER}"
-  ; the folder goes once empty: what the player put there stays. The
-  ; player's Programs folder, which an install there may have made, goes too
-  ; when nothing is left in it.
-  RMDir "$INSTDIR"
-  ${If} "$INSTDIR" == "$LOCALAPPDATA\Programs\ZELVIK"
-    RMDir "$LOCALAPPDATA\Programs"
-  ${EndIf}
+  ; The folders that go once empty (what the player put in one keeps it):
+  ; the game's, then each above it that the install made.
+  StrCpy $R0 "$INSTDIR"
+  StrCpy $2 0
+  ${Do}
+    ReadRegStr $3 HKCU "${UNINSTALL_KEY}" "CreatedFolder$2"
+    ${If} "$3" == ""
+      ${Break}
+    ${EndIf}
+    ${If} "$3" != "$INSTDIR"
+      StrCpy $R0 "$R0|$3"
+    ${EndIf}
+    IntOp $2 $2 + 1
+  ${Loop}
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
-  ; Run as Windows runs an uninstaller, from a copy of itself in a
-  ; temporary folder, which is removed at the next start: that folder is
-  ; asked to go once more, after the copy (the first time, it is asked to
-  ; go before it, while the copy is still in it).
-  ${If} "$EXEDIR" != "$INSTDIR"
+  ${If} "$EXEDIR" == "$INSTDIR"
+    ; Run in place (_?=, as the entry's QuietUninstallString runs it, so
+    ; that its status is the uninstall's), it cannot delete its own file
+    ; while it runs, nor move it (Wine refuses to): a copy of it in a
+    ; temporary folder waits for it to end, then removes that file and the
+    ; folders.
+    GetTempFileName $1
+    Delete "$1"
+    CreateDirectory "$1"
+    CopyFiles /SILENT "$EXEPATH" "$1\${UNINSTALLER}"
+    Exec '"$1\${UNINSTALLER}" /S /FOLDERS="$R0" _?=$INSTDIR'
+  ${Else}
+    Delete "$INSTDIR\${UNINSTALLER}"
+    Call un.RemoveFolders
+    ; Run as NSIS runs an uninstaller, from a copy of itself in a temporary
+    ; folder, which Windows removes at the next start.
     RMDir /REBOOTOK "$EXEDIR"
   ${EndIf}
 SectionEnd
