@@ -193,11 +193,9 @@ std::unique_ptr<WindowSystem> MakeX11()
     return std::make_unique<X11>(x11->connection());
 }
 
-// The check's connection to the X server, held until Qt has its own. An X
-// server with no other client resets as its last client leaves, and the reset
-// drops any connection it has taken but not yet set up: on a busy machine,
-// where the server handles the check's leaving only after Qt has connected,
-// Qt's connection would be dropped and Qt would abort.
+// The check's connection to the X server, held until Qt has its own: a bare
+// X server resets as its last client leaves, and would drop Qt's connection
+// (docs/desktops.md, "No display").
 std::shared_ptr<void> X11Reachable(const std::string& name)
 {
     xcb_connection_t* c = xcb_connect(name.c_str(), nullptr);
