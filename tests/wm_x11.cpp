@@ -353,8 +353,10 @@ int Small(Display* d, const std::string& wm, const char* game, const std::string
     unsetenv("QT_SCALE_FACTOR");
     const Window w = WaitForWindow(d, Title, 20, zelvik.pid);
     Check(w != 0, "the game's window maps on the small screen");
-    if (!w)
+    if (!w) {
+        XCloseDisplay(d);
         return Summary();
+    }
     XWindowAttributes a {};
     XGetWindowAttributes(d, w, &a);
     Check(a.width > 640 && a.height > 480,
@@ -382,6 +384,7 @@ int Small(Display* d, const std::string& wm, const char* game, const std::string
     RequestClose(d, w);
     const int status = zelvik.Wait(30);
     Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the close box ends the game with exit status 0");
+    XCloseDisplay(d);
     return Summary();
 }
 
