@@ -294,10 +294,23 @@ int Monitors(Display* d, const std::string& display, const std::string& wm, cons
             WaitFor([&] { return (f = ClientArea(d, w)).known; }, 30);
         else
             f = SettledFrame(d, w, wm);
-        const double dx = f.x + f.width / 2.0 - (m.x + m.width / 2.0),
-                     dy = f.y + f.height / 2.0 - (m.y + m.height / 2.0);
-        const bool centred =
-            wm == "i3" ? std::abs(dx) <= 2 && std::abs(dy) <= 10 : std::abs(dx) <= 1 && std::abs(dy) <= 1;
+        double dx = 0, dy = 0;
+        const auto isCentred = [&] {
+            dx = f.x + f.width / 2.0 - (m.x + m.width / 2.0);
+            dy = f.y + f.height / 2.0 - (m.y + m.height / 2.0);
+            return wm == "i3" ? std::abs(dx) <= 2 && std::abs(dy) <= 10 : std::abs(dx) <= 1 && std::abs(dy) <= 1;
+        };
+        // A loaded machine may show a window manager's frame before it has
+        // put it in place (i3, under the sanitizers beside CI's other lanes,
+        // once showed it at 633, 489 first): the place it settles at is the
+        // one checked, the frame read until it is centred, for 10 s at most.
+        const bool centred = WaitFor(
+            [&] {
+                if (wm != "none")
+                    f = FrameOf(d, w);
+                return f.known && isCentred();
+            },
+            10);
         Check(f.known && centred,
               "pointer on the " + which + " monitor: the frame " + std::to_string(f.width) + " x " +
                   std::to_string(f.height) + " at " + std::to_string(f.x) + ", " + std::to_string(f.y) +
