@@ -357,7 +357,7 @@ void CheckSigtermEnds(Child& game, const std::string& tag)
 {
     kill(game.pid, SIGTERM);
     const int status = game.Wait(60);
-    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, tag + "SIGTERM ends the game with exit status 0");
+    CheckExitedCleanly(status, tag + "SIGTERM ends the game with exit status 0");
 }
 
 int Main(int argc, char** argv, int minArgs, const char* usage, const std::vector<const char*>& programs,

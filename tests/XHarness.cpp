@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -24,10 +25,43 @@
 namespace xharness {
 
 static int passes = 0, failures = 0;
+static std::vector<std::string> watchedLogs;
+
+void WatchLog(const std::string& path)
+{
+    if (std::find(watchedLogs.begin(), watchedLogs.end(), path) == watchedLogs.end())
+        watchedLogs.push_back(path);
+}
+
+// The last lines of each log the test's programs write, so that one failed
+// run shows what they said at that moment.
+static void PrintLogTails()
+{
+    constexpr std::size_t lines = 20;
+    for (const std::string& path : watchedLogs) {
+        std::FILE* f = std::fopen(path.c_str(), "r");
+        if (!f)
+            continue;
+        std::vector<std::string> tail;
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, f)) {
+            tail.emplace_back(buffer);
+            if (tail.size() > lines)
+                tail.erase(tail.begin());
+        }
+        std::fclose(f);
+        std::printf("  | the last %zu lines of %s:\n", tail.size(), path.c_str());
+        for (const std::string& line : tail)
+            std::printf("  | %s%s", line.c_str(), line.empty() || line.back() != '\n' ? "\n" : "");
+    }
+}
 
 void Check(bool ok, const std::string& what)
 {
     std::printf("%s: %s\n", ok ? "PASS" : "FAIL", what.c_str());
+    // The first failure shows the logs: later ones mostly follow from it.
+    if (!ok && failures == 0)
+        PrintLogTails();
     std::fflush(stdout);
     (ok ? passes : failures) += 1;
 }
@@ -36,6 +70,34 @@ int Summary()
 {
     std::printf("%d passed, %d failed\n", passes, failures);
     return failures == 0 ? 0 : 1;
+}
+
+void Check(bool ok, const std::string& what, const std::string& seen)
+{
+    Check(ok, ok ? what : what + " (seen: " + seen + ")");
+}
+
+std::string StatusText(int status)
+{
+    if (status == -1)
+        return "still running";
+    if (WIFEXITED(status))
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return "killed by signal " + std::to_string(WTERMSIG(status));
+    return "wait status " + std::to_string(status);
+}
+
+void CheckExitedCleanly(int status, const std::string& what)
+{
+    Check(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0, what, StatusText(status));
+}
+
+std::string Hex(unsigned long rgb)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "#%06lx", rgb & 0xffffff);
+    return text;
 }
 
 bool WaitFor(const std::function<bool()>& condition, double seconds)
@@ -102,6 +164,8 @@ void Start(Child& child, const std::vector<std::string>& argv, const std::vector
         Check(false, argv[0] + " is installed (scripts/install-deps installs it)");
         return;
     }
+    if (log)
+        WatchLog(log);
     child.pid = fork();
     if (child.pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -282,6 +346,8 @@ void StartGame(Child& game, const char* path, const std::string& display, const 
 {
     const std::string folder = PrivateFolder("zelvik-runtime");
     const char* runtime = folder.c_str();
+    if (errors)
+        WatchLog(errors);
     game.pid = fork();
     if (game.pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);

@@ -16,7 +16,21 @@
 
 namespace xharness {
 
+// Prints PASS or FAIL and what is checked; the first failure prints the last
+// lines of every log watched too.
 void Check(bool ok, const std::string& what);
+// The same, with what was seen, printed when it fails.
+void Check(bool ok, const std::string& what, const std::string& seen);
+// A wait status as words: "exit status 0", "killed by signal 9", "still
+// running" (-1, as Child::Wait gives when it did not end).
+std::string StatusText(int status);
+// That a child ended by itself with exit status 0; if not, how it ended.
+void CheckExitedCleanly(int status, const std::string& what);
+// A pixel as #rrggbb.
+std::string Hex(unsigned long rgb);
+// A log that a failed check shows the end of (each log that Start and
+// StartGame are given is watched).
+void WatchLog(const std::string& path);
 // Prints the closing "N passed, N failed" line; the exit status.
 int Summary();
 bool WaitFor(const std::function<bool()>& condition, double seconds);

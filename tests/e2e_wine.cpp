@@ -331,8 +331,7 @@ struct Wine {
         // What the close box sends, which Wine gives the game as WM_CLOSE.
         RequestClose(d, c.w);
         const int status = game.Wait(60);
-        Check(WIFEXITED(status) && WEXITSTATUS(status) == 0,
-              "closing the window ends the game with exit status 0 (" + std::to_string(status) + ")");
+        CheckExitedCleanly(status, "closing the window ends the game with exit status 0");
     }
 };
 
@@ -379,8 +378,7 @@ void Folder(Wine& wine, const std::string& folder)
         Check(WaitFor([&] { return c.At(60, 100) == yellow; }, 60), "and it has drawn its window");
         end(shown);
         const int ended = again.Wait(60);
-        Check(WIFEXITED(ended) && WEXITSTATUS(ended) == 0,
-              std::string(how) + " ends the game with exit status 0 (" + std::to_string(ended) + ")");
+        CheckExitedCleanly(ended, std::string(how) + " ends the game with exit status 0");
     }
 }
 
@@ -511,9 +509,9 @@ void InstallerPages(Wine& wine, const std::string& setup, const fs::path& instal
         Key(wine.d, XK_Return);
     }
     const int status = installer.Wait(60);
-    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0,
-          "Finish ends the installer with status 0 (" + std::to_string(status) + ")" +
-              (WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : ": " + Read(log)));
+    CheckExitedCleanly(status, "Finish ends the installer with status 0");
+    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        std::printf("%s", Read(log).c_str());
     Check(fs::exists(installed / "ZELVIK.exe"), "the game is installed");
     const Window game = WaitForWindow(wine.d, "Hobrenne ~ Quenlar", 120);
     Check(game != 0, "and, \"Start ZELVIK\" ticked, Finish starts it");
@@ -691,7 +689,7 @@ void Small(Wine& wine, const std::string& folder)
           "its frame's top-left is the screen's (at " + std::to_string(x) + ", " + std::to_string(y) + ")");
     RequestClose(wine.d, w);
     const int status = game.Wait(60);
-    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the close box ends the game with status 0");
+    CheckExitedCleanly(status, "the close box ends the game with status 0");
 }
 
 int Run(const std::vector<std::string>& args)

@@ -53,7 +53,8 @@ int Run(const char* path)
 
     XWindowAttributes a;
     XGetWindowAttributes(d, w, &a);
-    Check(a.width == 561 && a.height == 361, "the client area is 561 x 361");
+    Check(a.width == 561 && a.height == 361, "the client area is 561 x 361",
+          std::to_string(a.width) + " x " + std::to_string(a.height));
     XSizeHints hints {};
     long supplied = 0;
     XGetWMNormalHints(d, w, &hints, &supplied);
@@ -66,7 +67,8 @@ int Run(const char* path)
     Check(x == (1280 - 561) / 2 && y == (1024 - 361) / 2,
           "the window is centred on the screen (at " + std::to_string(x) + ", " + std::to_string(y) + ")");
 
-    Check(WaitFor([&] { return Pixel(d, w, 60, 100) == yellow; }, 30), "the yellow instructions show at start");
+    Check(WaitFor([&] { return Pixel(d, w, 60, 100) == yellow; }, 30), "the yellow instructions show at start",
+          Hex(Pixel(d, w, 60, 100)) + " at 60, 100");
 
     // Once the server has made the focus change, the game reads its focus
     // event before the key that follows.
@@ -101,7 +103,7 @@ int Run(const char* path)
 
     RequestClose(d, w);
     const int status = game.Wait(30);
-    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the close box ends the game with exit status 0");
+    CheckExitedCleanly(status, "the close box ends the game with exit status 0");
     XCloseDisplay(d);
     xvfb.Stop();
     return Summary();

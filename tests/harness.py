@@ -11,11 +11,37 @@ import tempfile
 import time
 
 PASSES, FAILURES = [], []
+WATCHED = []
 
 
-def check(ok, what):
+def watch(path):
+    """A log that a failed check shows the end of (each file that Children.start
+    sends a program's output to is watched)."""
+    if path not in WATCHED:
+        WATCHED.append(path)
+
+
+def check(ok, what, seen=None):
+    """PASS or FAIL and what is checked; a failure prints what was seen
+    when that is given, and the first failure the last lines of every log
+    watched (those of later failures mostly follow from it)."""
+    if not ok and seen is not None:
+        what += f" (seen: {seen})"
     print(("PASS: " if ok else "FAIL: ") + what, flush=True)
     (PASSES if ok else FAILURES).append(what)
+    if not ok and len(FAILURES) == 1:
+        # what the test's programs said at that moment, so that one failed
+        # run is enough to find why
+        for path in WATCHED:
+            try:
+                with open(path, errors="replace") as f:
+                    tail = f.readlines()[-20:]
+            except OSError:
+                continue
+            print(f"  | the last {len(tail)} lines of {path}:")
+            for line in tail:
+                print("  | " + line.rstrip("\n"))
+        sys.stdout.flush()
 
 
 def summary():
@@ -55,6 +81,9 @@ class Children:
         self.procs = []
 
     def start(self, argv, **kw):
+        for stream in (kw.get("stdout"), kw.get("stderr")):
+            if isinstance(getattr(stream, "name", None), str):
+                watch(stream.name)
         p = subprocess.Popen(argv, **kw)
         self.procs.append(p)
         return p

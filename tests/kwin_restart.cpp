@@ -178,7 +178,7 @@ int InSession(const char* game, const std::string& pictures)
 
     kill(zelvik.pid, SIGTERM);
     const int status = zelvik.Wait(60);
-    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "SIGTERM ends the game with exit status 0");
+    CheckExitedCleanly(status, "SIGTERM ends the game with exit status 0");
     std::ifstream said(errors);
     std::printf("the game said: %s", std::string(std::istreambuf_iterator<char>(said), {}).c_str());
     wrapper.Stop();

@@ -140,12 +140,7 @@ void Run(const char* path, const std::vector<std::string>& env, const Moment& mo
         " (run " + std::to_string(run) + ")";
     if (!reached)
         Check(false, what + ": the moment came");
-    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0,
-          what + " ends the game with exit status 0 (" +
-              (status < 0                ? std::string("still running after 10 s")
-                   : WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
-                                         : "status " + std::to_string(WEXITSTATUS(status))) +
-              ")");
+    CheckExitedCleanly(status, what + " ends the game with exit status 0 within 10 s");
     if (status < 0 || WIFSIGNALED(status))
         PrintBacktraces(game, status, path, cores);
 }

@@ -110,7 +110,7 @@ int Mutter(const char* game)
               Last(after, R"(xdg_toplevel[@#]\d+\.configure\()"));
     kill(zelvik.pid, SIGTERM);
     int status = zelvik.Wait(60);
-    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "SIGTERM ends the game with exit status 0");
+    CheckExitedCleanly(status, "SIGTERM ends the game with exit status 0");
 
     // The compositor killed under a running game: one clear line and a
     // non-zero exit status, not a crash.

@@ -338,7 +338,7 @@ int Monitors(Display* d, const std::string& display, const std::string& wm, cons
         }
         RequestClose(d, w);
         const int status = zelvik.Wait(60);
-        Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the game closes with exit status 0");
+        CheckExitedCleanly(status, "the game closes with exit status 0");
         if (monitor == 1 && wm == "none")
             break;
     }
@@ -396,7 +396,7 @@ int Small(Display* d, const std::string& wm, const char* game, const std::string
               std::to_string(f.x) + ", " + std::to_string(f.y) + ")");
     RequestClose(d, w);
     const int status = zelvik.Wait(30);
-    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the close box ends the game with exit status 0");
+    CheckExitedCleanly(status, "the close box ends the game with exit status 0");
     XCloseDisplay(d);
     return Summary();
 }
@@ -712,7 +712,7 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry,
     }
     CloseThroughWindowManager(d, w);
     const int status = zelvik.Wait(60);
-    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "_NET_CLOSE_WINDOW ends the game with exit status 0");
+    CheckExitedCleanly(status, "_NET_CLOSE_WINDOW ends the game with exit status 0");
     // The display goes first: mutter ends with its session, Xwayland with it.
     XCloseDisplay(d);
     session.Stop();
