@@ -13,6 +13,12 @@
 #               folder a player runs
 # make windows-test  that, and the Windows build's suites and the game
 #               itself under Wine (ctest -L windows)
+# make web      builds the game for the browser with Qt for WebAssembly,
+#               built from Debian 13's source in a Debian 13 root kept in
+#               ~/.cache (scripts/web): build-web/ZELVIK/ is the page, a
+#               static folder any web server serves
+# make web-test  that, and its tests in headless Chromium (ctest -L web)
+# make web-serve  serves build-web/ZELVIK/ on 127.0.0.1 (PORT, default 8080)
 # make windows-e2e WINDOWS_BUILD=...  the game, its installer and its zip
 #               of a Windows build made elsewhere, under this machine's Wine
 # make only builds, tests and runs: it installs nothing. scripts/run and
@@ -21,11 +27,15 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# the labels of the tests make test runs (a ctest -L expression), all if empty
+TEST_LABELS ?=
 
 WINDOWS_BUILD ?= build-windows
+WEB_BUILD ?= build-web
+PORT ?= 8080
 
 .PHONY: deps package-deps test-deps windows-deps game build run test unit load-test package bench screenshots \
-	windows windows-test windows-e2e clean
+	windows windows-test windows-e2e web web-test web-serve clean
 
 deps:
 	@bash scripts/install-deps
@@ -55,7 +65,7 @@ run: game
 	$(BUILD)/ZELVIK
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(if $(TEST_LABELS),-L '$(TEST_LABELS)')
 
 # the in-process suites alone need nothing but Qt (its test module included)
 unit:
@@ -80,8 +90,11 @@ package: game
 	cmake --build $(BUILD) -j $(JOBS) --target docs
 	cd $(BUILD) && cpack -G DEB
 
+# A build folder made against another Qt for Windows (its configuration
+# changed) is configured afresh.
 windows:
 	qt=$$(bash scripts/windows-qt -j $(JOBS)) && \
+	  { grep -qs "^Qt6_DIR:PATH=$$qt/" $(WINDOWS_BUILD)/CMakeCache.txt || rm -rf $(WINDOWS_BUILD)/CMakeCache.txt $(WINDOWS_BUILD)/CMakeFiles; } && \
 	  cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$$qt/lib/cmake/Qt6/qt.toolchain.cmake \
 	    $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
@@ -105,5 +118,15 @@ windows-e2e:
 	cmake --build $(BUILD) -j $(JOBS) --target e2e_wine
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L windows -FS built
 
+web:
+	JOBS=$(JOBS) bash scripts/web build $(WEB_BUILD)
+
+web-test:
+	JOBS=$(JOBS) bash scripts/web test $(WEB_BUILD)
+
+web-serve:
+	@test -f $(WEB_BUILD)/ZELVIK/index.html || { echo "no page in $(WEB_BUILD)/ZELVIK: make web first"; exit 1; }
+	bash scripts/web serve $(WEB_BUILD) $(PORT)
+
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(WEB_BUILD)

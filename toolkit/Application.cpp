@@ -103,7 +103,12 @@ TApplication::TApplication(int& argc, char** argv)
     Application = this;
     if (!qt_)
         return;
-    Title = TitleFromPath(FromQString(QCoreApplication::applicationFilePath()));
+    // From the program's file; where it has none (in a page), from the name
+    // it was started by.
+    QString path = QCoreApplication::applicationFilePath();
+    if (path.isEmpty() && !QCoreApplication::arguments().isEmpty())
+        path = QCoreApplication::arguments().constFirst();
+    Title = TitleFromPath(FromQString(path));
     // The class of WM_CLASS, which task bars match with the desktop entry's
     // StartupWMClass.
     QCoreApplication::setApplicationName(ToQString(Title));
@@ -274,6 +279,7 @@ void TApplication::ShowException(const std::exception& e)
     QMessageBox box(QMessageBox::Critical, ToQString(Title), ToQString(ErrorText(e.what())), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     ++openErrorBoxes_;
+    WindowSystem::Current().RaiseWhenShown(&box);
     box.exec();
     // Ended while the box was up in play: as after the main event loop,
     // before the box's window is destroyed. (A box that says the game could

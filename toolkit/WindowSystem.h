@@ -46,6 +46,10 @@ public:
     // program's to centre again on the one it is given; elsewhere the window
     // system places it.
     virtual bool RecentresLostWindow() const { return false; }
+    // A box about to be shown over the program's other windows, in an event
+    // loop of its own: where the window system would stack it below a box
+    // shown before it, it is raised once shown.
+    virtual void RaiseWhenShown(QWidget*) { }
     // A window shown is made active a moment later, and drawn again then.
     virtual bool ActivatesLater() const { return false; }
     // Only an X11 or a Wayland window manager can give a fixed-size window

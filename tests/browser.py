@@ -1,0 +1,153 @@
+# SPDX-License-Identifier: MIT
+"""What the browser tests share: the page's folder served on 127.0.0.1 on a
+port of its own, Debian's headless Chromium with a private profile, driven
+through the DevTools protocol (python3-websocket), both stopped by their PID
+when the test ends; the page's pictures read back with PIL."""
+
+import base64
+import io
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+from harness import Children, check, wait_for
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+class DevTools:
+    """One page's DevTools connection: commands, and the events met while
+    waiting for their answers."""
+
+    def __init__(self, url):
+        import websocket
+        # No Origin header: Chromium takes connections without one.
+        self.ws = websocket.create_connection(url, timeout=120, suppress_origin=True)
+        self.serial = 0
+        self.events = []
+
+    def call(self, method, **params):
+        self.serial += 1
+        self.ws.send(json.dumps({"id": self.serial, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.ws.recv())
+            if message.get("id") == self.serial:
+                if "error" in message:
+                    raise RuntimeError(f"{method}: {message['error']}")
+                return message.get("result", {})
+            self.events.append(message)
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def console(self):
+        """What the page has written to its console so far, as lines."""
+        lines = []
+        for e in self.events:
+            if e.get("method") == "Runtime.consoleAPICalled":
+                lines.append(" ".join(str(a.get("value", a.get("description", ""))) for a in e["params"]["args"]))
+            elif e.get("method") == "Runtime.exceptionThrown":
+                lines.append("exception: " + json.dumps(e["params"]["exceptionDetails"])[:500])
+        return lines
+
+
+class Browser:
+    """The page's folder served, and Chromium showing it at a viewport of
+    width x height CSS pixels at a device pixel ratio of 1."""
+
+    def __init__(self, folder, width=1001, height=701):
+        self.children = Children()
+        for program in ("chromium",):
+            if not shutil.which(program):
+                check(False, f"{program} is installed (scripts/install-deps --web installs it)")
+                sys.exit(1)
+        self.logs = tempfile.mkdtemp(prefix="zelvik-web-")
+        server = self.children.start([sys.executable, os.path.join(TOP, "scripts", "web-serve"), folder, "0"],
+                                     stdout=subprocess.PIPE, text=True)
+        self.address = server.stdout.readline().strip()
+        check(self.address.startswith("http://127.0.0.1:"), f"the page is served on 127.0.0.1 ({self.address})")
+        profile = os.path.join(self.logs, "profile")
+        argv = ["chromium", "--headless=new", f"--user-data-dir={profile}", "--remote-debugging-port=0",
+                "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
+                "--lang=en-US", f"--window-size={width},{height}", "about:blank"]
+        if os.geteuid() == 0:
+            # Chromium's sandbox will not start as root (a container's
+            # usual user): the test runs it without.
+            argv.insert(1, "--no-sandbox")
+        log = open(os.path.join(self.logs, "chromium.log"), "w")
+        self.children.start(argv, stdout=log, stderr=log)
+        port_file = os.path.join(profile, "DevToolsActivePort")
+        up = wait_for(lambda: os.path.exists(port_file) and len(open(port_file).read().split()) >= 2, 60)
+        check(up, "headless Chromium starts and opens its DevTools port")
+        if not up:
+            sys.exit(1)
+        port = open(port_file).read().split()[0]
+        targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list"))
+        page = next(t for t in targets if t["type"] == "page")
+        self.tools = DevTools(page["webSocketDebuggerUrl"])
+        self.tools.call("Runtime.enable")
+        self.tools.call("Page.enable")
+        self.tools.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
+                        mobile=False)
+        self.width, self.height = width, height
+
+    def open(self, path=""):
+        self.tools.call("Page.navigate", url=self.address + path)
+
+    def rect(self, selector):
+        """An element's place in the page, in CSS pixels, or None."""
+        return self.tools.evaluate(
+            f"(() => {{ const e = document.querySelector({json.dumps(selector)}); if (!e) return null;"
+            " const r = e.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
+
+    def windows(self):
+        """The game's windows the page shows (Qt's, in its screen's shadow
+        tree), as their titles, the first shown first."""
+        return self.tools.evaluate(
+            "(() => { const root = document.querySelector('#qt-shadow-container');"
+            " if (!root || !root.shadowRoot) return [];"
+            " return [...root.shadowRoot.querySelectorAll('.qt-window')]"
+            ".filter(w => w.style.display !== 'none')"
+            ".map(w => (w.querySelector('.window-name') || {}).textContent || ''); })()")
+
+    def window_rects(self):
+        """The places in the page of the windows windows() names, the same order."""
+        return self.tools.evaluate(
+            "(() => { const root = document.querySelector('#qt-shadow-container');"
+            " if (!root || !root.shadowRoot) return [];"
+            " return [...root.shadowRoot.querySelectorAll('.qt-window')]"
+            ".filter(w => w.style.display !== 'none')"
+            ".map(w => { const r = w.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; }); })()")
+
+    def picture(self, x, y, width, height):
+        from PIL import Image
+        shot = self.tools.call("Page.captureScreenshot", format="png",
+                               clip={"x": x, "y": y, "width": width, "height": height, "scale": 1})
+        return Image.open(io.BytesIO(base64.b64decode(shot["data"]))).convert("RGB")
+
+    def click(self, x, y):
+        for kind in ("mousePressed", "mouseReleased"):
+            self.tools.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+
+    def key(self, letter, alt=False):
+        """A letter key as a player types it, with Alt held when alt."""
+        code = ord(letter.upper())
+        down = {"type": "keyDown", "key": letter, "code": "Key" + letter.upper(),
+                "windowsVirtualKeyCode": code, "nativeVirtualKeyCode": code, "modifiers": 1 if alt else 0}
+        if not alt:
+            down["text"] = letter
+        self.tools.call("Input.dispatchKeyEvent", **down)
+        self.tools.call("Input.dispatchKeyEvent", type="keyUp", key=letter, code="Key" + letter.upper(),
+                        windowsVirtualKeyCode=code, nativeVirtualKeyCode=code, modifiers=1 if alt else 0)
+
+    def close(self):
+        self.children.stop()
+        shutil.rmtree(self.logs, ignore_errors=True)

@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""The game's page as a player meets it, in Debian's headless Chromium: the
+page served on 127.0.0.1, the browser in a private profile inside a D-Bus
+session of its own with private HOME and XDG folders, driven only as a
+player would be (clicks and keys through the DevTools protocol) and read
+back as a player sees it (the page's pixels, its title). The ball is
+followed wherever it is seen, so a slow machine makes the test slower,
+never wrong.
+   web_check.py FOLDER STARTUP_PNG PICTURES"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import check, in_private_session, summary, wait_for  # noqa: E402
+
+TITLE = "Hobrenne ~ Quenlar"
+YELLOW, TEAL, BLACK = (255, 255, 0), (0, 128, 128), (0, 0, 0)
+# Client coordinates of what is clicked: the buttons' middles.
+PAUSE, RIGHT, PANEL, TIME_BOX = (490, 98), (530, 184), (490, 124), (520, 298)
+# An error box's OK button: this far left of the box's right edge and above
+# its bottom (the frame's page element), where Fusion puts it.
+OK_FROM_CORNER = (57, 26)
+
+
+def ball_cell(picture):
+    """The grid cell (column, row) whose middle shows the ball's colour, or None."""
+    for row in range(12):
+        for column in range(14):
+            if picture.getpixel((column * 30 + 15, row * 30 + 15)) == TEAL:
+                return column, row
+    return None
+
+
+def play(folder, startup, pictures):
+    from browser import Browser
+    from PIL import Image, ImageChops
+    browser = Browser(folder)
+    try:
+        browser.open()
+        check(wait_for(lambda: browser.tools.evaluate("document.title") == TITLE, 60),
+              f"the page's title is the game's, \"{TITLE}\" ({browser.tools.evaluate('document.title')!r})")
+        rect = browser.rect("#screen")
+        left, top = rect[0], rect[1]
+        check(rect == [(browser.width - 561) / 2, (browser.height - 361) / 2, 561, 361],
+              f"the game is 561 x 361, in the middle of the page ({rect})")
+        os.makedirs(pictures, exist_ok=True)
+        field = lambda: browser.picture(left, top, 561, 361)  # noqa: E731
+        check(wait_for(lambda: field().getpixel((60, 100)) == YELLOW, 60), "the yellow instructions show at start")
+
+        # The picture, once two in a row are the same (drawn, and no longer
+        # changing), beside the one the game draws on Linux.
+        want = Image.open(startup).convert("RGB")
+        pictures_seen = [field()]
+
+        def settled():
+            pictures_seen.append(field())
+            return ImageChops.difference(pictures_seen[-1], pictures_seen[-2]).getbbox() is None
+
+        wait_for(settled, 20)
+        seen = pictures_seen[-1]
+        seen.save(os.path.join(pictures, "web-startup.png"))
+        diff = ImageChops.difference(seen, want)
+        differing = sum(1 for p in diff.getdata() if p != (0, 0, 0))
+        largest = max(max(p) for p in diff.getdata())
+        print(f"NOTE: the page's picture differs from Linux's in {differing} of {561 * 361} pixels, "
+              f"by at most {largest} of 255 in a channel; bounds of the difference: {diff.getbbox()}")
+        check(seen.size == want.size, f"the page's picture is the client area's size ({seen.size})")
+        # Qt's own FreeType (Debian 13's Qt) and Debian 12's rasterise the
+        # glyphs' edges a little apart; nothing else may differ.
+        check(largest <= 16, "the page's picture is Linux's, but for the glyphs' smoothing (a channel 16 apart at most)",
+              f"{largest} apart at most, in {diff.getbbox()}")
+
+        # Start, by its mnemonic's letter, as on the desktop.
+        # The page's keys go to the game once it has been clicked: on the
+        # side panel's bare face, which takes no focus of its own.
+        browser.click(left + PANEL[0], top + PANEL[1])
+        browser.key("s")
+        started = wait_for(lambda: (p := field()).getpixel((60, 100)) != YELLOW and (ball_cell(p) or (-1,))[0] == 6,
+                           30)
+        check(started, "S starts level 1: the instructions go, the ball is in its column")
+        rows = []
+        wait_for(lambda: (c := ball_cell(field())) and c[0] == 6 and (not rows or c[1] > rows[-1])
+                 and rows.append(c[1]) is None and len(rows) >= 3, 30)
+        check(len(rows) >= 3, f"the ball steps down its column ({rows})")
+
+        browser.click(left + PAUSE[0], top + PAUSE[1])
+        check(wait_for(lambda: field().getpixel((10, 200)) == BLACK, 30), "a click on Pause turns the field black")
+        paused_at = ball_cell(field())
+        browser.key("p")
+        check(wait_for(lambda: field().getpixel((10, 200)) != BLACK, 30), "P goes on with the game")
+        check(paused_at is not None and paused_at[0] == 6 and paused_at[1] >= rows[-1],
+              f"the ball waited in its column while paused ({paused_at})")
+
+        browser.click(left + RIGHT[0], top + RIGHT[1])
+        check(wait_for(lambda: (c := ball_cell(field())) is not None and c[0] >= 8, 30),
+              "a click on Right turns the ball right")
+        browser.key("l", alt=True)
+        check(wait_for(lambda: (c := ball_cell(field())) is not None and c[0] <= 5, 30),
+              "Alt+L, Left's mnemonic, turns it left")
+        check(wait_for(lambda: (p := field()).getpixel((10, 200)) == BLACK and ball_cell(p) is None, 60),
+              "the field turns black when the ball leaves it")
+        field().save(os.path.join(pictures, "web-lost.png"))
+
+        # The error box cascade: a letter in the time box, and a box on every
+        # countdown tick that follows, each in an event loop of its own within
+        # the page's, while the ball goes on.
+        browser.key("s")
+        check(wait_for(lambda: (c := ball_cell(field())) is not None and c[0] == 6, 30), "S starts a new game")
+        browser.click(left + TIME_BOX[0], top + TIME_BOX[1])
+        browser.key("x")
+        browser.key("l", alt=True)
+        check(wait_for(lambda: len(browser.windows()) >= 2, 30), "a failing countdown tick opens an error box",
+              browser.windows())
+        check(wait_for(lambda: len(browser.windows()) >= 4, 30),
+              "and each tick after it opens another over it: the timers go on", browser.windows())
+        check(set(browser.windows()[1:]) == {"Zelvik"}, "each box is titled with the program's name, as on the desktop",
+              browser.windows())
+        field().save(os.path.join(pictures, "web-cascade.png"))
+        # The ball, turned left from the edit box, leaves the field meanwhile:
+        # the game is over and no tick comes. OK closes each box in turn,
+        # the one on top first.
+        check(wait_for(lambda: field().getpixel((10, 200)) == BLACK, 60), "the ball leaves the field: game over")
+        for _ in range(16):
+            boxes = browser.window_rects()[1:]
+            if not boxes:
+                break
+            x, y, width, height = boxes[-1]
+            browser.click(x + width - OK_FROM_CORNER[0], y + height - OK_FROM_CORNER[1])
+            wait_for(lambda: len(browser.window_rects()) <= len(boxes), 10)
+        check(len(browser.windows()) == 1, "OK closes the boxes one by one, and the game's window is left",
+              browser.window_rects())
+
+        # Leaving the page ends the game, as closing its window does.
+        browser.tools.evaluate("window.dispatchEvent(new PageTransitionEvent('pagehide')), true")
+        status = lambda: browser.tools.evaluate("document.getElementById('status').textContent")  # noqa: E731
+        check(wait_for(lambda: status() == "The game has ended.", 30),
+              "leaving the page ends the game with status 0 (the page says \"The game has ended.\")", status())
+    finally:
+        for line in browser.tools.console()[-20:]:
+            print("  console: " + line)
+        browser.close()
+
+
+def main():
+    if sys.argv[1] == "--in-session":
+        play(*sys.argv[2:5])
+        return summary()
+    return in_private_session(os.path.abspath(__file__), sys.argv[1:4], ["chromium"], "zelvik-web")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
