@@ -2,9 +2,11 @@
 """What the Python tests share: checks counted for the closing line, and the
 processes a test starts, stopped by their PID when it ends."""
 
+import ctypes
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -68,10 +70,22 @@ def in_private_session(script, args, programs, prefix):
                XDG_CACHE_HOME=home + "/cache", XDG_STATE_HOME=home + "/state", GSETTINGS_BACKEND="memory")
     try:
         return subprocess.run(["dbus-run-session", "--", sys.executable, script, "--in-session"] + list(args),
-                              env=env, timeout=900).returncode
+                              env=env, timeout=900, preexec_fn=_end_with_parent).returncode
     finally:
         shutil.rmtree(home, ignore_errors=True)
         shutil.rmtree(runtime, ignore_errors=True)
+
+
+def _end_with_parent():
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+# SIGTERM (ctest's timeout, or the end of the process that started this one:
+# the test inside its D-Bus session) ends a test as a failure would, its
+# processes stopped on the way out.
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+_end_with_parent()
 
 
 class Children:
@@ -84,7 +98,9 @@ class Children:
         for stream in (kw.get("stdout"), kw.get("stderr")):
             if isinstance(getattr(stream, "name", None), str):
                 watch(stream.name)
-        p = subprocess.Popen(argv, **kw)
+        # Should the test itself be killed (ctest's timeout), what it
+        # started goes with it.
+        p = subprocess.Popen(argv, preexec_fn=_end_with_parent, **kw)
         self.procs.append(p)
         return p
 
