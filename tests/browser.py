@@ -137,16 +137,35 @@ class Browser:
         for kind in ("mousePressed", "mouseReleased"):
             self.tools.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
 
-    def key(self, letter, alt=False):
-        """A letter key as a player types it, with Alt held when alt."""
+    def key(self, letter, alt=False, ctrl=False):
+        """A letter or digit key as a player types it, with Alt or Ctrl held."""
         code = ord(letter.upper())
-        down = {"type": "keyDown", "key": letter, "code": "Key" + letter.upper(),
-                "windowsVirtualKeyCode": code, "nativeVirtualKeyCode": code, "modifiers": 1 if alt else 0}
-        if not alt:
+        name = ("Digit" if letter.isdigit() else "Key") + letter.upper()
+        modifiers = (1 if alt else 0) | (2 if ctrl else 0)
+        down = {"type": "keyDown", "key": letter, "code": name, "windowsVirtualKeyCode": code,
+                "nativeVirtualKeyCode": code, "modifiers": modifiers}
+        if not modifiers:
             down["text"] = letter
         self.tools.call("Input.dispatchKeyEvent", **down)
-        self.tools.call("Input.dispatchKeyEvent", type="keyUp", key=letter, code="Key" + letter.upper(),
-                        windowsVirtualKeyCode=code, nativeVirtualKeyCode=code, modifiers=1 if alt else 0)
+        self.tools.call("Input.dispatchKeyEvent", type="keyUp", key=letter, code=name, windowsVirtualKeyCode=code,
+                        nativeVirtualKeyCode=code, modifiers=modifiers)
+
+    def stop_time(self):
+        """From here on the page's clock moves only when advance() moves it:
+        its timers fire at the moments of its own time, however slowly the
+        machine runs them."""
+        self.tools.call("Emulation.setVirtualTimePolicy", policy="pause")
+
+    def advance(self, milliseconds):
+        """Runs the page's clock on by this much of its own time, and waits
+        until it has."""
+        expired = "Emulation.virtualTimeBudgetExpired"
+        self.tools.events = [e for e in self.tools.events if e.get("method") != expired]
+        self.tools.call("Emulation.setVirtualTimePolicy", policy="advance", budget=milliseconds)
+        # Each answer read brings the events that came before it.
+        while not any(e.get("method") == expired for e in self.tools.events):
+            self.tools.call("Runtime.evaluate", expression="0")
+            time.sleep(0.005)
 
     def close(self):
         self.children.stop()

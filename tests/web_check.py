@@ -19,6 +19,22 @@ TITLE = "Hobrenne ~ Quenlar"
 YELLOW, TEAL, BLACK = (255, 255, 0), (0, 128, 128), (0, 0, 0)
 # Client coordinates of what is clicked: the buttons' middles.
 PAUSE, RIGHT, PANEL, TIME_BOX = (490, 98), (530, 184), (490, 124), (520, 298)
+RED, WHITE = (255, 0, 0), (255, 255, 255)
+START, CHEAT, NEXT = (490, 30), (490, 64), (197, 244)
+# Level 1: a step every 500 ms and a countdown tick every 700 ms; a click is
+# given a few milliseconds of the page's time to be answered.
+LEVEL_1_INTERVAL, COUNTDOWN_TICK, KEY_TIME = 500, 700, 20
+STEPS = {"u": (0, -1), "d": (0, 1), "l": (-1, 0), "r": (1, 0)}
+# From the start (6, 5): up to row 3, left through the first inner target
+# (3, 3) to the left edge, up to the top-left corner, right along the top to
+# the top-right corner (17, 0, under the panel), down to row 8, left through
+# the second inner target (13, 8) to the left edge, down to the bottom-left
+# corner and right to the bottom-right one: the six targets.
+LEVEL_1_ROUTE = [("u", 2), ("l", 6), ("u", 3), ("r", 17), ("d", 8), ("l", 17), ("d", 3), ("r", 17)]
+# The level box, the GAME OVER label, and the top-left marker on the
+# orthogonal and on the diagonal levels.
+LEVEL_BOX, GAME_OVER = (476, 328, 517, 345), (144, 112, 242, 132)
+ORTHOGONAL_MARKER, DIAGONAL_MARKER = (4, 4, 28, 28), (64, 34, 88, 58)
 # An error box's OK button: this far left of the box's right edge and above
 # its bottom (the frame's page element), where Fusion puts it.
 OK_FROM_CORNER = (57, 26)
@@ -131,6 +147,62 @@ def play(folder, startup, pictures):
             wait_for(lambda: len(browser.window_rects()) <= len(boxes), 10)
         check(len(browser.windows()) == 1, "OK closes the boxes one by one, and the game's window is left",
               browser.window_rects())
+
+        # A level played to its win on the page's own clock, stopped and run
+        # on a step at a time, so that each turn is pressed between two steps
+        # of the ball however slowly the machine runs the page.
+        # Each look comes half a step after a step, and each key is read at
+        # once: it is always between two steps.
+        browser.stop_time()
+        browser.click(left + START[0], top + START[1])
+        browser.advance(LEVEL_1_INTERVAL // 2)
+        check(ball_cell(field()) == (6, 5), "Start begins level 1 afresh, the ball at its start",
+              ball_cell(field()))
+        missed = []
+        cell = (6, 5)
+        for letter, steps in LEVEL_1_ROUTE:
+            browser.key(letter, alt=True)
+            step = STEPS[letter]
+            for _ in range(steps):
+                browser.advance(LEVEL_1_INTERVAL)
+                cell = (cell[0] + step[0], cell[1] + step[1])
+                # under the side panel the ball is not seen
+                seen = ball_cell(field()) if cell[0] < 14 else cell
+                if seen != cell:
+                    missed.append((cell, seen))
+        won = field()
+        won.save(os.path.join(pictures, "web-won.png"))
+        check(not missed and won.getpixel((10, 200)) == RED,
+              "the six targets hit in 73 steps, Alt and the mnemonics turning the ball: the field turns red, won",
+              f"cells wanted and seen: {missed[:3]}, {won.getpixel((10, 200))} at 10, 200")
+        level_box = lambda: field().crop(LEVEL_BOX)  # noqa: E731
+        level_1 = level_box()
+        browser.click(left + NEXT[0], top + NEXT[1])
+        browser.advance(KEY_TIME)
+        check(field().getpixel((10, 200)) != RED and ball_cell(field()) == (6, 5)
+              and level_box().tobytes() != level_1.tobytes(), "Next Level? starts level 2, the ball at its start")
+
+        # A loss by time: the countdown set to 1 from the time box, two
+        # ticks, and the ball still well inside the field.
+        browser.click(left + TIME_BOX[0], top + TIME_BOX[1])
+        browser.key("a", ctrl=True)
+        browser.key("1")
+        browser.advance(3 * COUNTDOWN_TICK)
+        lost = field()
+        lost.save(os.path.join(pictures, "web-lost-by-time.png"))
+        check(lost.getpixel((10, 200)) == BLACK and WHITE in [c for _, c in lost.crop(GAME_OVER).getcolors(4096)],
+              "the countdown runs out with the ball in the field: black, and GAME OVER")
+
+        # Cheat begins at level 4, the first diagonal one: its markers move.
+        browser.click(left + CHEAT[0], top + CHEAT[1])
+        browser.advance(KEY_TIME)
+        cheat = field()
+        cheat.save(os.path.join(pictures, "web-cheat.png"))
+        reds = [sum(n for n, c in cheat.crop(box).getcolors(4096) if c == RED) for box in (ORTHOGONAL_MARKER,
+                                                                                            DIAGONAL_MARKER)]
+        check(reds[0] == 0 and reds[1] > 0,
+              "Cheat begins level 4: the top-left marker stands where the diagonal levels have it",
+              f"red pixels where the orthogonal and the diagonal levels have it: {reds}")
 
         # Leaving the page ends the game, as closing its window does.
         browser.tools.evaluate("window.dispatchEvent(new PageTransitionEvent('pagehide')), true")
