@@ -63,7 +63,7 @@ class Browser:
     """The page's folder served, and Chromium showing it at a viewport of
     width x height CSS pixels at a device pixel ratio of 1."""
 
-    def __init__(self, folder, width=1001, height=701):
+    def __init__(self, folder, width=1001, height=701, language="en-US"):
         self.children = Children()
         for program in ("chromium",):
             if not shutil.which(program):
@@ -77,7 +77,7 @@ class Browser:
         profile = os.path.join(self.logs, "profile")
         argv = ["chromium", "--headless=new", f"--user-data-dir={profile}", "--remote-debugging-port=0",
                 "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
-                "--lang=en-US", f"--window-size={width},{height}", "about:blank"]
+                f"--lang={language}", f"--window-size={width},{height}", "about:blank"]
         if os.geteuid() == 0:
             # Chromium's sandbox will not start as root (a container's
             # usual user): the test runs it without.
@@ -97,6 +97,11 @@ class Browser:
         self.tools.call("Page.enable")
         self.tools.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
                         mobile=False)
+        # The page's language (navigator.language), which headless Chromium
+        # takes from here rather than from --lang.
+        self.tools.call("Emulation.setUserAgentOverride", userAgent=self.tools.evaluate("navigator.userAgent"),
+                        acceptLanguage=language)
+        self.tools.call("Emulation.setLocaleOverride", locale=language)
         self.width, self.height = width, height
 
     def open(self, path=""):
@@ -149,6 +154,18 @@ class Browser:
         self.tools.call("Input.dispatchKeyEvent", **down)
         self.tools.call("Input.dispatchKeyEvent", type="keyUp", key=letter, code=name, windowsVirtualKeyCode=code,
                         nativeVirtualKeyCode=code, modifiers=modifiers)
+
+    def press(self, key, code, virtual, text=None):
+        """A key by its DOM name and code and its virtual key code."""
+        for kind in ("keyDown", "keyUp"):
+            self.tools.call("Input.dispatchKeyEvent", type=kind, key=key, code=code, windowsVirtualKeyCode=virtual,
+                            nativeVirtualKeyCode=virtual, **({"text": text} if text and kind == "keyDown" else {}))
+
+    def comma(self):
+        self.press(",", "Comma", 188, ",")
+
+    def tab(self):
+        self.press("Tab", "Tab", 9)
 
     def stop_time(self):
         """From here on the page's clock moves only when advance() moves it:

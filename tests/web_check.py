@@ -20,6 +20,8 @@ YELLOW, TEAL, BLACK = (255, 255, 0), (0, 128, 128), (0, 0, 0)
 # Client coordinates of what is clicked: the buttons' middles.
 PAUSE, RIGHT, PANEL, TIME_BOX = (490, 98), (530, 184), (490, 124), (520, 298)
 RED, WHITE = (255, 0, 0), (255, 255, 255)
+# the time box's text: left, top, width, height
+TIME_TEXT = (503, 291, 47, 15)
 START, CHEAT, NEXT = (490, 30), (490, 64), (197, 244)
 # Level 1: a step every 500 ms and a countdown tick every 700 ms; a click is
 # given a few milliseconds of the page's time to be answered.
@@ -215,9 +217,51 @@ def play(folder, startup, pictures):
         browser.close()
 
 
+def locale(folder, pictures):
+    """The countdown read and written in the browser's language: German's
+    decimal comma. What the game writes a tick after 1,5 is compared with a
+    0,5 typed in, each seen with the focus moved on (no caret)."""
+    from browser import Browser
+    browser = Browser(folder, language="de-DE")
+    try:
+        browser.open()
+        check(wait_for(lambda: browser.tools.evaluate("document.title") == TITLE, 60)
+              and browser.tools.evaluate("navigator.language") == "de-DE", "the page opens in German",
+              browser.tools.evaluate("navigator.language"))
+        left, top = browser.rect("#screen")[:2]
+        box = lambda: browser.picture(left + TIME_TEXT[0], top + TIME_TEXT[1], TIME_TEXT[2], TIME_TEXT[3])  # noqa
+
+        def type_time(*keys):
+            browser.click(left + TIME_BOX[0], top + TIME_BOX[1])
+            browser.key("a", ctrl=True)
+            for k in keys:
+                browser.comma() if k == "," else browser.key(k)
+            # Tab takes the focus on (to Pause), and the box's caret with it.
+            browser.tab()
+            browser.advance(KEY_TIME)
+
+        browser.stop_time()
+        browser.click(left + START[0], top + START[1])
+        browser.advance(KEY_TIME)
+        type_time("0", ",", "5")
+        typed = box()
+        type_time("1", ",", "5")
+        browser.advance(COUNTDOWN_TICK)
+        counted = box()
+        typed.save(os.path.join(pictures, "web-de-typed.png"))
+        counted.save(os.path.join(pictures, "web-de-counted.png"))
+        check(typed.tobytes() == counted.tobytes() and len(browser.windows()) == 1,
+              "in German the countdown reads 1,5 and writes 0,5 a tick later, as typed (navigator.language)",
+              f"{len(browser.windows())} windows, the two pictures "
+              f"{'the same' if typed.tobytes() == counted.tobytes() else 'different'}")
+    finally:
+        browser.close()
+
+
 def main():
     if sys.argv[1] == "--in-session":
         play(*sys.argv[2:5])
+        locale(sys.argv[2], sys.argv[4])
         return summary()
     return in_private_session(os.path.abspath(__file__), sys.argv[1:4], ["chromium"], "zelvik-web")
 
