@@ -22,7 +22,7 @@ PAUSE, RIGHT, PANEL, TIME_BOX = (490, 98), (530, 184), (490, 124), (520, 298)
 RED, WHITE = (255, 0, 0), (255, 255, 255)
 # the time box's text: left, top, width, height
 TIME_TEXT = (503, 291, 47, 15)
-START, CHEAT, NEXT = (490, 30), (490, 64), (197, 244)
+START, NEXT = (490, 30), (197, 244)
 # Level 1: a step every 500 ms and a countdown tick every 700 ms; a click is
 # given a few milliseconds of the page's time to be answered.
 LEVEL_1_INTERVAL, COUNTDOWN_TICK, KEY_TIME = 500, 700, 20
@@ -196,14 +196,22 @@ def play(folder, startup, pictures):
               "the countdown runs out with the ball in the field: black, and GAME OVER")
 
         # Cheat begins at level 4, the first diagonal one: its markers move.
-        browser.click(left + CHEAT[0], top + CHEAT[1])
+        # It is pressed from the keyboard: Start clicked (and focused), Up
+        # moves the focus round the side panel's group to Cheat, Space
+        # presses it.
+        browser.click(left + START[0], top + START[1])
+        browser.advance(KEY_TIME)
+        browser.press("ArrowUp", "ArrowUp", 38)
+        browser.advance(KEY_TIME)
+        browser.press(" ", "Space", 32, " ")
         browser.advance(KEY_TIME)
         cheat = field()
         cheat.save(os.path.join(pictures, "web-cheat.png"))
         reds = [sum(n for n, c in cheat.crop(box).getcolors(4096) if c == RED) for box in (ORTHOGONAL_MARKER,
                                                                                             DIAGONAL_MARKER)]
         check(reds[0] == 0 and reds[1] > 0,
-              "Cheat begins level 4: the top-left marker stands where the diagonal levels have it",
+              "Up from Start focuses Cheat, and Space on it begins level 4: the top-left marker stands where the"
+              " diagonal levels have it",
               f"red pixels where the orthogonal and the diagonal levels have it: {reds}")
 
         # Leaving the page ends the game, as closing its window does.
