@@ -113,24 +113,22 @@ class Browser:
             f"(() => {{ const e = document.querySelector({json.dumps(selector)}); if (!e) return null;"
             " const r = e.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
 
-    def windows(self):
-        """The game's windows the page shows (Qt's, in its screen's shadow
-        tree), as their titles, the first shown first."""
+    def _shown_windows(self, each):
+        """each (a JavaScript expression of w) for every game window the page
+        shows (Qt's, in its screen's shadow tree), the first shown first."""
         return self.tools.evaluate(
             "(() => { const root = document.querySelector('#qt-shadow-container');"
             " if (!root || !root.shadowRoot) return [];"
             " return [...root.shadowRoot.querySelectorAll('.qt-window')]"
-            ".filter(w => w.style.display !== 'none')"
-            ".map(w => (w.querySelector('.window-name') || {}).textContent || ''); })()")
+            f".filter(w => w.style.display !== 'none').map(w => {each}); }})()")
+
+    def windows(self):
+        """The game's windows the page shows, as their titles."""
+        return self._shown_windows("(w.querySelector('.window-name') || {}).textContent || ''")
 
     def window_rects(self):
         """The places in the page of the windows windows() names, the same order."""
-        return self.tools.evaluate(
-            "(() => { const root = document.querySelector('#qt-shadow-container');"
-            " if (!root || !root.shadowRoot) return [];"
-            " return [...root.shadowRoot.querySelectorAll('.qt-window')]"
-            ".filter(w => w.style.display !== 'none')"
-            ".map(w => { const r = w.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; }); })()")
+        return self._shown_windows("(r => [r.x, r.y, r.width, r.height])(w.getBoundingClientRect())")
 
     def picture(self, x, y, width, height):
         from PIL import Image
