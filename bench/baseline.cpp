@@ -38,6 +38,11 @@ protected:
 int main(int argc, char** argv)
 {
     const bool play = argc > 1 && QByteArray(argv[1]) == "--play";
+#ifdef __EMSCRIPTEN__
+    // In a page, in the style the game asks for there (as on the desktop):
+    // Qt's own choice there is its plain Windows style.
+    qputenv("QT_STYLE_OVERRIDE", "Fusion");
+#endif
     QApplication app(argc, argv);
     QWidget window;
     window.setWindowTitle(QStringLiteral("Baseline"));

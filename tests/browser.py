@@ -31,9 +31,14 @@ class DevTools:
         self.serial = 0
         self.events = []
 
-    def call(self, method, **params):
+    def call(self, method, session=None, **params):
+        """A command, to the page or to another target attached in its
+        session."""
         self.serial += 1
-        self.ws.send(json.dumps({"id": self.serial, "method": method, "params": params}))
+        message = {"id": self.serial, "method": method, "params": params}
+        if session:
+            message["sessionId"] = session
+        self.ws.send(json.dumps(message))
         while True:
             message = json.loads(self.ws.recv())
             if message.get("id") == self.serial:
@@ -70,10 +75,8 @@ class Browser:
                 check(False, f"{program} is installed (scripts/install-deps --web installs it)")
                 sys.exit(1)
         self.logs = tempfile.mkdtemp(prefix="zelvik-web-")
-        server = self.children.start([sys.executable, os.path.join(TOP, "scripts", "web-serve"), folder, "0"],
-                                     stdout=subprocess.PIPE, text=True)
-        self.address = server.stdout.readline().strip()
-        check(self.address.startswith("http://127.0.0.1:"), f"the page is served on 127.0.0.1 ({self.address})")
+        self.server = None
+        self.serve(folder)
         profile = os.path.join(self.logs, "profile")
         argv = ["chromium", "--headless=new", f"--user-data-dir={profile}", "--remote-debugging-port=0",
                 "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
@@ -104,8 +107,67 @@ class Browser:
         self.tools.call("Emulation.setLocaleOverride", locale=language)
         self.width, self.height = width, height
 
+    def serve(self, folder):
+        """Serves folder, on the port of the folder served before if there
+        was one (the page's origin stays the same), or on a free one."""
+        port = "0"
+        if self.server is not None:
+            port = self.address.rsplit(":", 1)[1].strip("/")
+            self.stop_serving()
+        self.server = self.children.start([sys.executable, os.path.join(TOP, "scripts", "web-serve"), folder, port],
+                                          stdout=subprocess.PIPE, text=True)
+        self.address = self.server.stdout.readline().strip()
+        check(self.address.startswith("http://127.0.0.1:"), f"the page is served on 127.0.0.1 ({self.address})")
+
+    def stop_serving(self):
+        """The server stopped: the page's address answers no more."""
+        self.server.terminate()
+        self.server.wait()
+
     def open(self, path=""):
         self.tools.call("Page.navigate", url=self.address + path)
+
+    def reload(self):
+        """The page loaded again, as the player's reload does, once the
+        document it had is gone."""
+        self.tools.evaluate("document.title = ''")
+        self.tools.call("Page.reload", ignoreCache=False)
+
+    def offline(self, off):
+        """The browser's network off (or on again), for the page and for
+        the service workers running for it (each a target of its own, whose
+        requests the page's emulation does not reach)."""
+        # each worker attached once (its emulation is its session's), and
+        # one that has ended forgotten
+        running = {t["targetId"] for t in self.tools.call("Target.getTargets")["targetInfos"]
+                   if t["type"] == "service_worker"}
+        self.workers = {t: s for t, s in getattr(self, "workers", {}).items() if t in running}
+        for target in running - set(self.workers):
+            self.workers[target] = self.tools.call("Target.attachToTarget", targetId=target,
+                                                   flatten=True)["sessionId"]
+        sessions = [None] + list(self.workers.values())
+        for session in sessions:
+            self.tools.call("Network.enable", session=session)
+            self.tools.call("Network.emulateNetworkConditions", session=session, offline=off, latency=0,
+                            downloadThroughput=-1, uploadThroughput=-1)
+        return len(sessions) - 1
+
+    def enable_screen_reader(self):
+        """The game's hidden "Enable Screen Reader" button pressed, the one
+        element of its own a screen reader first meets in the page: the
+        game's widgets are then mirrored in the page's accessibility tree."""
+        self.tools.evaluate(
+            "(() => { const root = document.querySelector('#qt-shadow-container').shadowRoot;"
+            " root.querySelectorAll('.qt-window-a11y-container button').forEach(b => b.click()); })()")
+
+    def heard(self):
+        """What a screen reader finds in the page: (role, name, value,
+        description) of each node of its accessibility tree that is not
+        ignored."""
+        def text(node, key):
+            return (node.get(key) or {}).get("value")
+        return [(text(n, "role"), text(n, "name"), text(n, "value"), text(n, "description"))
+                for n in self.tools.call("Accessibility.getFullAXTree")["nodes"] if not n.get("ignored")]
 
     def rect(self, selector):
         """An element's place in the page, in CSS pixels, or None."""

@@ -13,12 +13,13 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser import TOP  # noqa: E402
 from harness import check, in_private_session, summary, wait_for  # noqa: E402
 
 TITLE = "Hobrenne ~ Quenlar"
 YELLOW, TEAL, BLACK = (255, 255, 0), (0, 128, 128), (0, 0, 0)
 # Client coordinates of what is clicked: the buttons' middles.
-PAUSE, RIGHT, PANEL, TIME_BOX = (490, 98), (530, 184), (490, 124), (520, 298)
+PAUSE, RIGHT, PANEL, TIME_BOX, SCORE_BOX = (490, 98), (530, 184), (490, 124), (520, 298), (520, 258)
 RED, WHITE = (255, 0, 0), (255, 255, 255)
 # the time box's text: left, top, width, height
 TIME_TEXT = (503, 291, 47, 15)
@@ -266,10 +267,190 @@ def locale(folder, pictures):
         browser.close()
 
 
+def starts_and_plays(browser, what):
+    """The page comes up with the game, and S starts a ball that steps down
+    its column."""
+    shown = wait_for(lambda: browser.tools.evaluate("document.title") == TITLE, 60)
+    rect = browser.rect("#screen")
+    left, top = rect[0], rect[1]
+    field = lambda: browser.picture(left, top, 561, 361)  # noqa: E731
+    browser.click(left + PANEL[0], top + PANEL[1])
+    browser.key("s")
+    rows = []
+    wait_for(lambda: (c := ball_cell(field())) and c[0] == 6 and (not rows or c[1] > rows[-1])
+             and rows.append(c[1]) is None and len(rows) >= 2, 30)
+    check(shown and len(rows) >= 2, f"{what}: the game comes up, and S starts the ball down its column",
+          f"the title {browser.tools.evaluate('document.title')!r}, the ball's rows {rows}")
+
+
+def another_build(folder, work):
+    """The page's folder as a rebuild with a change makes it: a copy with
+    its program changed, and its own files written again for it (as the
+    build writes them), so that it is another version. Its folder and
+    version."""
+    import shutil
+    import subprocess
+    rebuilt = os.path.join(work, "rebuilt")
+    shutil.copytree(folder, rebuilt)
+    with open(os.path.join(rebuilt, "ZELVIK.js"), "a") as f:
+        f.write("\n// rebuilt\n")
+    subprocess.run(["cmake", f"-DPAGE={rebuilt}", f"-DDESKTOP={TOP}/desktop/org.zelvik.Zelvik.desktop", "-P",
+                    f"{TOP}/web/stamp.cmake"], check=True, stdout=subprocess.DEVNULL)
+    return rebuilt, version_of(rebuilt)
+
+
+def version_of(folder):
+    import re
+    with open(os.path.join(folder, "index.html")) as f:
+        return re.search(r'data-version="([0-9a-f]+)"', f.read()).group(1)
+
+
+def kept(folder, pictures):
+    """The page a player keeps: installable, kept by its service worker
+    after one visit, so that it loads and plays with the server gone and
+    with the network off, and replaced whole by a new build on the next
+    visit after one is served."""
+    import json
+    import tempfile
+    from browser import Browser
+    browser = Browser(folder)
+    work = tempfile.mkdtemp(prefix="zelvik-web-kept-")
+    page_version = lambda: browser.tools.evaluate("document.documentElement.dataset.version")  # noqa: E731
+    caches = lambda: browser.tools.evaluate("caches.keys()")  # noqa: E731
+    # the files the page has asked for since it was loaded, by their names
+    asked = lambda: browser.tools.evaluate(  # noqa: E731
+        "performance.getEntriesByType('resource').map(e => e.name.slice(location.origin.length))"
+        ".filter(n => !n.startsWith('/service-worker'))")
+    try:
+        first = version_of(folder)
+        browser.open()
+        starts_and_plays(browser, "the first visit")
+        kept_whole = wait_for(lambda: browser.tools.evaluate("navigator.serviceWorker.controller !== null")
+                              and caches() == [f"zelvik-{first}"], 60)
+        check(kept_whole, "the service worker keeps the page's build, by its version", caches())
+
+        # What Chromium asks of a page it offers to install as an app.
+        manifest = browser.tools.call("Page.getAppManifest")
+        data = json.loads(manifest.get("data") or "{}")
+        installability = browser.tools.call("Page.getInstallabilityErrors")["installabilityErrors"]
+        check(not manifest["errors"] and not installability,
+              "Chromium finds the page installable: its manifest has no errors, nor its installability",
+              f"{manifest['errors']}, {installability}")
+        sizes = {(i.get("sizes"), i.get("purpose", "any")) for i in data.get("icons", [])}
+        check(data.get("name") == "ZELVIK" and data.get("display") == "standalone"
+              and {("192x192", "any"), ("512x512", "any"), ("512x512", "maskable")} <= sizes,
+              "the manifest names the game ZELVIK, opens it standalone, with its icons at 192 and 512 px and a"
+              " maskable one", f"{data.get('name')}, {data.get('display')}, {sizes}")
+        icon = browser.tools.evaluate("document.querySelector('link[rel=icon]').href")
+        check(icon.endswith(f"/icons/zelvik.svg?v={first}"), "the page's icon is the game's", icon)
+
+        browser.stop_serving()
+        browser.reload()
+        starts_and_plays(browser, "the server gone")
+        browser.picture(*browser.rect("#screen")).save(os.path.join(pictures, "web-offline.png"))
+
+        # A new build served, and the network off: the page kept comes, and
+        # its build.
+        rebuilt, second = another_build(folder, work)
+        browser.serve(rebuilt)
+        # The worker woken by a request it answers, so that it runs (and its
+        # network can be turned off) however long the rebuild took.
+        browser.tools.evaluate(f"fetch('manifest.webmanifest?v={first}').then(r => r.ok)")
+        workers = browser.offline(True)
+        check(workers == 1, "the network is off for the page and for its one service worker", workers)
+        browser.reload()
+        starts_and_plays(browser, "the network off")
+        check(page_version() == first and all(f"?v={first}" in n for n in asked()),
+              "with the network off, the kept build comes, every one of its files",
+              f"the page {page_version()}, its files {asked()}")
+
+        # The network back: the next visit is the new build's, and only its
+        # files come; its worker then keeps it in place of the old one.
+        browser.offline(False)
+        browser.reload()
+        starts_and_plays(browser, "the next visit after a new build")
+        check(page_version() == second and all(f"?v={second}" in n for n in asked()),
+              "the next visit after a new build is the new build's, every one of its files",
+              f"the page {page_version()} (the new {second}), its files {asked()}")
+        check(wait_for(lambda: caches() == [f"zelvik-{second}"], 60), "the new build is kept in place of the old",
+              caches())
+        browser.stop_serving()
+        browser.reload()
+        starts_and_plays(browser, "the new build, the server gone")
+        check(page_version() == second, "the new build is the one kept", page_version())
+    finally:
+        for line in browser.tools.console()[-20:]:
+            print("  console: " + line)
+        browser.close()
+        import shutil
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def heard(folder):
+    """What a screen reader in the browser hears of the game, as the
+    desktop's accessibility tree says it: the buttons by name, the score
+    and the time with their values, and the outcome as the play field's
+    description; before a game, in play, after a win and after a loss."""
+    from browser import Browser
+    browser = Browser(folder)
+    try:
+        browser.open()
+        check(wait_for(lambda: browser.tools.evaluate("document.title") == TITLE, 60), "the page comes up")
+        left, top = browser.rect("#screen")[:2]
+        browser.enable_screen_reader()
+
+        def field():
+            return [d for _, _, _, d in browser.heard() if d and d.startswith("Play field")]
+
+        def value(name):
+            return [v for role, n, v, _ in browser.heard() if role == "textbox" and n == name]
+
+        check(wait_for(lambda: field() == ["Play field, before the first game"], 30),
+              "before a game, the play field is described so", field())
+        buttons = {n for role, n, _, _ in browser.heard() if role == "button"}
+        check({"Start", "Cheat", "Pause", "Up", "Down", "Left", "Right"} <= buttons,
+              "the seven buttons are heard by name", sorted(buttons))
+        check(value("Score") == ["0"] and value("Time Left") == ["60"], "the score and the time are heard, 0 and 60",
+              f"{value('Score')}, {value('Time Left')}")
+
+        browser.stop_time()
+        browser.click(left + START[0], top + START[1])
+        browser.advance(KEY_TIME)
+        check(field() == ["Play field, level 1, in play"], "in play, the play field says so", field())
+        browser.advance(COUNTDOWN_TICK)
+        check(value("Time Left") == ["59"], "the time heard follows the countdown", value("Time Left"))
+
+        # A win: the score typed to six, and the next step counts it.
+        browser.click(left + SCORE_BOX[0], top + SCORE_BOX[1])
+        browser.key("a", ctrl=True)
+        browser.key("6")
+        browser.advance(KEY_TIME)
+        check(value("Score") == ["6"], "what is typed in the score box is heard", value("Score"))
+        browser.advance(LEVEL_1_INTERVAL)
+        buttons = {n for role, n, _, _ in browser.heard() if role == "button"}
+        check(field() == ["Play field, level 1, won"] and "Next Level?" in buttons,
+              "a win is heard as the play field's description, and Next Level? with it", f"{field()}, {buttons}")
+
+        # A loss: the time typed down to 1, and the countdown runs out.
+        browser.click(left + START[0], top + START[1])
+        browser.advance(KEY_TIME)
+        browser.click(left + TIME_BOX[0], top + TIME_BOX[1])
+        browser.key("a", ctrl=True)
+        browser.key("1")
+        browser.advance(3 * COUNTDOWN_TICK)
+        check(field() == ["Play field, level 1, lost, game over"] and value("Time Left") == [None],
+              "a loss is heard as the play field's description, and the time box emptied", f"{field()}, "
+              f"{value('Time Left')}")
+    finally:
+        browser.close()
+
+
 def main():
     if sys.argv[1] == "--in-session":
         play(*sys.argv[2:5])
         locale(sys.argv[2], sys.argv[4])
+        kept(sys.argv[2], sys.argv[4])
+        heard(sys.argv[2])
         return summary()
     return in_private_session(os.path.abspath(__file__), sys.argv[1:4], ["chromium"], "zelvik-web")
 

@@ -222,7 +222,7 @@ int TApplication::Run()
     if (!mainForm_)
         return 0;
     mainForm_->Show();
-    if (iconWanted_)
+    if (iconWanted_ && WindowSystem::Current().ShowsWindowIcon())
         new IconAfterFirstPaint(mainForm_->Widget());
     mainLoopRunning = true;
     const int status = endAsked ? 0 : QApplication::exec();

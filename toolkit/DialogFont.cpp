@@ -27,9 +27,13 @@ static int PixelSize(const TFont& font)
 
 void LoadShippedFaces()
 {
+    // By their ending, not a name filter: a filter is a regular expression,
+    // which in a page takes longer to compile than the faces take to load.
     const QDir fonts(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts"));
-    for (const QString& file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files))
-        QFontDatabase::addApplicationFont(fonts.filePath(file));
+    for (const QString& file : fonts.entryList(QDir::Files, QDir::Name)) {
+        if (file.endsWith(QStringLiteral(".ttf"), Qt::CaseInsensitive))
+            QFontDatabase::addApplicationFont(fonts.filePath(file));
+    }
 }
 
 QFont ToQFont(const TFont& font)

@@ -55,6 +55,9 @@ public:
     // Only an X11 or a Wayland window manager can give a fixed-size window
     // another size than it asks for.
     virtual bool MayResizeFixedWindow() const { return true; }
+    // The window's icon is shown (its frame, the task bar, the window list);
+    // a page has its own, in its tab.
+    virtual bool ShowsWindowIcon() const { return true; }
 
     // Once the event loop has ended with status, before the program's windows
     // are destroyed: where tearing the window system's connection down can

@@ -70,6 +70,9 @@ public:
     }
     // Nothing in a page resizes a window but the program.
     bool MayResizeFixedWindow() const override { return false; }
+    // The page's icon is its own (web/index.html), and a frameless window
+    // shows none: decoding one would only hold up the first picture.
+    bool ShowsWindowIcon() const override { return false; }
 };
 
 } // namespace

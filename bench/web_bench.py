@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""The page's download and start beside the bare Qt window's page built the
+same way (scripts/bench --web), printed as "name value" lines:
+- the files of each page, raw and compressed as a site sends them (gzip at
+  its best, and brotli where Debian's brotli is installed);
+- the time from navigation to the window painted, in headless Chromium over
+  loopback, each load from the network (no browser cache, no service
+  worker), the two pages taken in turn; the median of the runs.
+"Painted" is the first frame in which the middle of the window's canvas is
+drawn, the same for both.
+   web_bench.py GAME-FOLDER BASELINE-FOLDER RUNS"""
+
+import gzip
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from browser import Browser  # noqa: E402
+from harness import wait_for  # noqa: E402
+
+# Set before the page's own scripts run: the moment (from the navigation's
+# start) of the first frame whose window canvas is drawn in its middle.
+PAINTED = """
+(() => {
+  const look = () => {
+    const root = document.querySelector('#qt-shadow-container');
+    const canvas = root && root.shadowRoot && root.shadowRoot.querySelector('.qt-window canvas');
+    if (canvas && canvas.width > 0) {
+      const pixel = canvas.getContext('2d').getImageData(canvas.width >> 1, canvas.height >> 1, 1, 1).data;
+      if (pixel[3] === 255) { window.paintedAt = performance.now(); return; }
+    }
+    requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+})();
+"""
+
+# What a page is made of: the files a site sends for it (licences and the
+# service worker's later fetches left out).
+SENT = (".html", ".js", ".wasm")
+
+
+def sizes(folder):
+    raw = zipped = brotli = 0
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(SENT):
+            continue
+        with open(os.path.join(folder, name), "rb") as f:
+            data = f.read()
+        raw += len(data)
+        zipped += len(gzip.compress(data, 9, mtime=0))
+        if shutil.which("brotli"):
+            brotli += len(subprocess.run(["brotli", "-q", "11", "-c"], input=data, capture_output=True,
+                                         check=True).stdout)
+    return raw, zipped, brotli if shutil.which("brotli") else None
+
+
+def main():
+    game, baseline, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    for label, folder in (("game", game), ("baseline", baseline)):
+        raw, zipped, brotli = sizes(folder)
+        print(f"web_{label}_raw_bytes {raw}")
+        print(f"web_{label}_gzip_bytes {zipped}")
+        if brotli is not None:
+            print(f"web_{label}_brotli_bytes {brotli}")
+    browsers = {label: Browser(folder) for label, folder in (("game", game), ("baseline", baseline))}
+    times = {label: [] for label in browsers}
+    try:
+        for browser in browsers.values():
+            tools = browser.tools
+            tools.call("Network.enable")
+            tools.call("Network.setCacheDisabled", cacheDisabled=True)
+            tools.call("Network.setBypassServiceWorker", bypass=True)
+            tools.call("Page.addScriptToEvaluateOnNewDocument", source=PAINTED)
+        # one load of each first, not counted: the browser's own start
+        for run in range(runs + 1):
+            for label, browser in browsers.items():
+                browser.open("?run=%d" % run)
+                painted = wait_for(lambda: browser.tools.evaluate("window.paintedAt || 0") > 0, 120)
+                if not painted:
+                    sys.exit(f"the {label} page was not painted within 120 s")
+                if run:
+                    times[label].append(browser.tools.evaluate("window.paintedAt"))
+                browser.tools.call("Page.navigate", url="about:blank")
+    finally:
+        for browser in browsers.values():
+            browser.close()
+    for label, measured in times.items():
+        print(f"web_{label}_painted_ms {statistics.median(measured):.1f}")
+
+
+if __name__ == "__main__":
+    main()

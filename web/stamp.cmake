@@ -1,0 +1,61 @@
+# SPDX-License-Identifier: MIT
+# Writes the page's own files into the page's folder for the build the
+# folder holds: index.html, manifest.webmanifest and service-worker.js, from
+# those beside this file. The build's version is a digest of its files (the
+# program, Qt's loader, the icons), so that two builds of the same files are
+# one version, and any change is another. Each file the page names carries
+# the version; the service worker keeps them by it, with their digests.
+# With ZIP, the folder is then packed as NAME/ in ZIP, the same bytes from
+# every build of a commit (scripts/pack, every time the commit's).
+#   cmake -DPAGE=<folder> -DDESKTOP=<.desktop> [-DZIP=<.zip> -DNAME=... -DPYTHON=...]
+#         -P stamp.cmake
+cmake_minimum_required(VERSION 3.25)
+set(web ${CMAKE_CURRENT_LIST_DIR})
+
+# The files of a build, as the page names them.
+set(kept qtloader.js ZELVIK.js ZELVIK.wasm icons/zelvik.svg icons/zelvik-192.png icons/zelvik-512.png
+         icons/zelvik-maskable-512.png)
+set(digests "")
+foreach(file IN LISTS kept)
+  if(NOT EXISTS ${PAGE}/${file})
+    message(FATAL_ERROR "${PAGE}/${file} is not there: the page is not whole")
+  endif()
+  file(SHA256 ${PAGE}/${file} digest)
+  list(APPEND digests "${file}=${digest}")
+endforeach()
+string(SHA256 PAGE_VERSION "${digests}")
+string(SUBSTRING ${PAGE_VERSION} 0 16 PAGE_VERSION)
+
+# What the desktop's entry says of the game, and the play field's face
+# (Fusion's window colour, which the field is drawn on).
+file(STRINGS ${DESKTOP} PAGE_DESCRIPTION REGEX "^Comment=")
+string(REGEX REPLACE "^Comment=" "" PAGE_DESCRIPTION "${PAGE_DESCRIPTION}")
+set(PAGE_FACE "#efefef")
+configure_file(${web}/index.html ${PAGE}/index.html @ONLY)
+configure_file(${web}/manifest.webmanifest ${PAGE}/manifest.webmanifest @ONLY)
+
+# The worker's list: the page itself first, as './', then each file by the
+# name that carries the version.
+file(SHA256 ${PAGE}/index.html digest)
+set(PAGE_FILES "[\n    ['./', '${digest}'],")
+file(SHA256 ${PAGE}/manifest.webmanifest digest)
+string(APPEND PAGE_FILES "\n    ['manifest.webmanifest?v=${PAGE_VERSION}', '${digest}'],")
+foreach(entry IN LISTS digests)
+  string(REGEX MATCH "^([^=]+)=(.+)$" matched "${entry}")
+  string(APPEND PAGE_FILES "\n    ['${CMAKE_MATCH_1}?v=${PAGE_VERSION}', '${CMAKE_MATCH_2}'],")
+endforeach()
+string(APPEND PAGE_FILES "\n]")
+configure_file(${web}/service-worker.js ${PAGE}/service-worker.js @ONLY)
+message(STATUS "The page: version ${PAGE_VERSION}")
+
+if(ZIP)
+  include(${web}/../desktop/cpack-dates.cmake)
+  if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    message(FATAL_ERROR "The zip's time comes from the commit (git) or SOURCE_DATE_EPOCH: neither was found")
+  endif()
+  execute_process(COMMAND ${PYTHON} ${web}/../scripts/pack zip ${ZIP} ${PAGE} ${NAME} $ENV{SOURCE_DATE_EPOCH}
+    RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${ZIP} was not made")
+  endif()
+endif()
