@@ -294,8 +294,12 @@ def another_build(folder, work):
     shutil.copytree(folder, rebuilt)
     with open(os.path.join(rebuilt, "ZELVIK.js"), "a") as f:
         f.write("\n// rebuilt\n")
-    subprocess.run(["cmake", f"-DPAGE={rebuilt}", f"-DDESKTOP={TOP}/desktop/org.zelvik.Zelvik.desktop", "-P",
-                    f"{TOP}/web/stamp.cmake"], check=True, stdout=subprocess.DEVNULL)
+    # the face as the build gave it
+    import json
+    with open(os.path.join(folder, "manifest.webmanifest")) as f:
+        face = json.load(f)["background_color"]
+    subprocess.run(["cmake", f"-DPAGE={rebuilt}", f"-DDESKTOP={TOP}/desktop/org.zelvik.Zelvik.desktop",
+                    f"-DFACE={face}", "-P", f"{TOP}/web/stamp.cmake"], check=True, stdout=subprocess.DEVNULL)
     return rebuilt, version_of(rebuilt)
 
 

@@ -27,12 +27,14 @@ add_custom_command(TARGET ZELVIK POST_BUILD
 # and pictures of it at the sizes browsers ask an app for; the maskable one
 # keeps the icon within the middle four fifths a mask may leave, on the play
 # field's face.
+# The play field's face: Fusion's window colour, which the field is drawn on.
+set(ZELVIK_PAGE_FACE "#efefef")
 zelvik_icon(192 icon_192)
 zelvik_icon(512 icon_512)
 set(icon_maskable ${CMAKE_CURRENT_BINARY_DIR}/icons/maskable-512.png)
 add_custom_command(OUTPUT ${icon_maskable}
   COMMAND ${RSVG_CONVERT} --page-width 512 --page-height 512 --left 51 --top 51 -w 410 -h 410
-    --background-color "#efefef" -o ${icon_maskable} ${CMAKE_CURRENT_SOURCE_DIR}/desktop/${ZELVIK_ID}.svg
+    --background-color ${ZELVIK_PAGE_FACE} -o ${icon_maskable} ${CMAKE_CURRENT_SOURCE_DIR}/desktop/${ZELVIK_ID}.svg
   DEPENDS desktop/${ZELVIK_ID}.svg VERBATIM)
 
 # The licences of all that the page carries, each from where Debian keeps
@@ -71,7 +73,7 @@ add_custom_target(web-page ALL
   COMMAND ${CMAKE_COMMAND} -E copy ${icon_maskable} ${ZELVIK_PAGE}/icons/zelvik-maskable-512.png
   ${licence_copies}
   COMMAND ${CMAKE_COMMAND} -DPAGE=${ZELVIK_PAGE} -DDESKTOP=${CMAKE_CURRENT_SOURCE_DIR}/desktop/${ZELVIK_ID}.desktop
-    -DZIP=${ZELVIK_WEB_ZIP} -DNAME=ZELVIK-${PROJECT_VERSION} -DPYTHON=${ZELVIK_PYTHON}
+    -DFACE=${ZELVIK_PAGE_FACE} -DZIP=${ZELVIK_WEB_ZIP} -DNAME=ZELVIK-${PROJECT_VERSION} -DPYTHON=${ZELVIK_PYTHON}
     -P ${CMAKE_CURRENT_SOURCE_DIR}/web/stamp.cmake
   DEPENDS ZELVIK ${icon_192} ${icon_512} ${icon_maskable} ${licence_files} web/stamp.cmake web/index.html
     web/manifest.webmanifest web/service-worker.js scripts/pack

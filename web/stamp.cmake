@@ -7,7 +7,7 @@
 # the version; the service worker keeps them by it, with their digests.
 # With ZIP, the folder is then packed as NAME/ in ZIP, the same bytes from
 # every build of a commit (scripts/pack, every time the commit's).
-#   cmake -DPAGE=<folder> -DDESKTOP=<.desktop> [-DZIP=<.zip> -DNAME=... -DPYTHON=...]
+#   cmake -DPAGE=<folder> -DDESKTOP=<.desktop> -DFACE=<colour> [-DZIP=<.zip> -DNAME=... -DPYTHON=...]
 #         -P stamp.cmake
 cmake_minimum_required(VERSION 3.25)
 set(web ${CMAKE_CURRENT_LIST_DIR})
@@ -26,11 +26,10 @@ endforeach()
 string(SHA256 PAGE_VERSION "${digests}")
 string(SUBSTRING ${PAGE_VERSION} 0 16 PAGE_VERSION)
 
-# What the desktop's entry says of the game, and the play field's face
-# (Fusion's window colour, which the field is drawn on).
+# What the desktop's entry says of the game, and the play field's face.
 file(STRINGS ${DESKTOP} PAGE_DESCRIPTION REGEX "^Comment=")
 string(REGEX REPLACE "^Comment=" "" PAGE_DESCRIPTION "${PAGE_DESCRIPTION}")
-set(PAGE_FACE "#efefef")
+set(PAGE_FACE ${FACE})
 configure_file(${web}/index.html ${PAGE}/index.html @ONLY)
 configure_file(${web}/manifest.webmanifest ${PAGE}/manifest.webmanifest @ONLY)
 
