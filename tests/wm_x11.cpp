@@ -261,6 +261,27 @@ Frame ClientArea(Display* d, Window w)
     return {x, y, a.width, a.height, true};
 }
 
+// Where i3's focused workspace begins across the screen, as its IPC states
+// it; -1 while it cannot say. i3 puts a new window on that workspace, and
+// follows the pointer onto another monitor only as it reads the pointer's
+// motion: on a loaded machine that may come after the X server has moved the
+// pointer and after a window was mapped.
+int I3FocusedWorkspaceX(const std::string& display)
+{
+    FILE* out = popen(("DISPLAY=" + display +
+                       " i3-msg -t get_workspaces | python3 -c 'import json, sys; "
+                       "print(next(w[\"rect\"][\"x\"] for w in json.load(sys.stdin) if w[\"focused\"]))' 2>/dev/null")
+                          .c_str(),
+                      "r");
+    if (!out)
+        return -1;
+    int x = -1;
+    if (std::fscanf(out, "%d", &x) != 1)
+        x = -1;
+    pclose(out);
+    return x;
+}
+
 int Monitors(Display* d, const std::string& display, const std::string& wm, const char* game)
 {
     const Window root = DefaultRootWindow(d);
@@ -283,6 +304,18 @@ int Monitors(Display* d, const std::string& display, const std::string& wm, cons
                   },
                   30),
               "the pointer is on the " + which + " monitor");
+        if (wm == "i3") {
+            int focused = -1;
+            const bool followed = WaitFor(
+                [&] {
+                    focused = I3FocusedWorkspaceX(display);
+                    return focused >= m.x && focused < m.x + m.width;
+                },
+                30);
+            Check(followed,
+                  "i3 has the " + which + " monitor's workspace focused (the focused one begins at x " +
+                      std::to_string(focused) + ")");
+        }
         Child zelvik;
         StartGame(zelvik, game, display);
         const Window w = WaitForWindow(d, Title, 60, zelvik.pid);
@@ -301,9 +334,10 @@ int Monitors(Display* d, const std::string& display, const std::string& wm, cons
             return wm == "i3" ? std::abs(dx) <= 2 && std::abs(dy) <= 10 : std::abs(dx) <= 1 && std::abs(dy) <= 1;
         };
         // A loaded machine may show a window manager's frame before it has
-        // put it in place (i3, under the sanitizers beside CI's other lanes,
-        // once showed it at 633, 489 first): the place it settles at is the
-        // one checked, the frame read until it is centred, for 10 s at most.
+        // put it in place: the place it settles at is the one checked, the
+        // frame read until it is centred, for 10 s at most. (i3 once showed
+        // it at 633, 489 and kept it there: it had not yet followed the
+        // pointer to the right-hand monitor, the wait above.)
         const bool centred = WaitFor(
             [&] {
                 if (wm != "none")
