@@ -486,10 +486,13 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry,
     // Some window managers set the check window before they finish starting:
     // one is ready once it manages a window of its own.
     Check(ManagesWindows(d), wm + " manages a window (WM_STATE set on it)");
-    if (monitors)
-        return Monitors(d, display, wm, game);
-    if (small)
-        return Small(d, wm, game, display);
+    if (monitors || small) {
+        const int result = monitors ? Monitors(d, display, wm, game) : Small(d, wm, game, display);
+        manager.Stop();
+        if (wm == "xfwm4")
+            StopBusService("org.xfce.Xfconf");
+        return result;
+    }
 
     StartGame(zelvik, game, display);
     const Window w = WaitForWindow(d, Title, 20, zelvik.pid);
