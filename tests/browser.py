@@ -18,6 +18,10 @@ import urllib.request
 from harness import Children, check, wait_for
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# With the page's clock stopped, in milliseconds of its time: how long a look
+# may run the clock on for what it waits for (well within the game's shortest
+# step, 300 ms), and by how much at a time.
+LOOK_WITHIN, LOOK_STEP = 200, 10
 
 
 class DevTools:
@@ -106,6 +110,7 @@ class Browser:
                         acceptLanguage=language)
         self.tools.call("Emulation.setLocaleOverride", locale=language)
         self.width, self.height = width, height
+        self.time_stopped = False
 
     def serve(self, folder):
         """Serves folder, on the port of the folder served before if there
@@ -193,10 +198,50 @@ class Browser:
         return self._shown_windows("(r => [r.x, r.y, r.width, r.height])(w.getBoundingClientRect())")
 
     def picture(self, x, y, width, height):
+        """What the page shows there, in CSS pixels: a capture of the page
+        as its compositor shows it, or with the page's clock stopped
+        (stop_time), what the game's windows have painted there."""
         from PIL import Image
+        if self.time_stopped:
+            return self.painted(x, y, width, height)
         shot = self.tools.call("Page.captureScreenshot", format="png",
                                clip={"x": x, "y": y, "width": width, "height": height, "scale": 1})
         return Image.open(io.BytesIO(base64.b64decode(shot["data"]))).convert("RGB")
+
+    def painted(self, x, y, width, height):
+        """What the game's windows have painted there, the first shown
+        lowest, on the page's background, read from their canvases. The
+        windows' frames are the page's own elements, not the game's
+        painting, and are left out."""
+        from PIL import Image
+        url = self.tools.evaluate(
+            "(() => { const root = document.querySelector('#qt-shadow-container');"
+            f" const out = document.createElement('canvas'); out.width = {width}; out.height = {height};"
+            " const paint = out.getContext('2d');"
+            " paint.fillStyle = getComputedStyle(document.body).backgroundColor;"
+            f" paint.fillRect(0, 0, {width}, {height});"
+            " for (const w of (root && root.shadowRoot ? root.shadowRoot.querySelectorAll('.qt-window') : [])) {"
+            "  if (w.style.display === 'none') continue;"
+            "  for (const c of w.querySelectorAll('canvas')) {"
+            "   const r = c.getBoundingClientRect();"
+            f"   paint.drawImage(c, r.x - {x}, r.y - {y}, r.width, r.height); }} }}"
+            " return out.toDataURL('image/png'); })()")
+        return Image.open(io.BytesIO(base64.b64decode(url.split(",", 1)[1]))).convert("RGB")
+
+    def settled_picture(self, x, y, width, height, still=0.5, seconds=30):
+        """The picture once it has stayed the same for still seconds: a
+        capture may come a frame or two before the page's last paint reaches
+        the screen, the more so on a busy machine."""
+        last, since = self.picture(x, y, width, height), time.time()
+        end = since + seconds
+        while time.time() < end:
+            time.sleep(0.05)
+            now = self.picture(x, y, width, height)
+            if now.tobytes() != last.tobytes():
+                last, since = now, time.time()
+            elif time.time() - since >= still:
+                break
+        return last
 
     def click(self, x, y):
         for kind in ("mousePressed", "mouseReleased"):
@@ -230,12 +275,29 @@ class Browser:
     def stop_time(self):
         """From here on the page's clock moves only when advance() moves it:
         its timers fire at the moments of its own time, however slowly the
-        machine runs them."""
+        machine runs them.
+        On that clock the page's animation frames come every 16 ms of its
+        own time, as timers: Qt paints in them, and so each paint the game
+        asks for is done before the clock stops again. The compositor's
+        frames do not follow that clock: with it stopped a capture may wait
+        for a frame for ever, or be answered with one made before the game's
+        last paint; so what is seen is what the windows have painted
+        (painted())."""
+        self.tools.evaluate(
+            "(() => { const frames = new Map(); let last = 0;"
+            " window.requestAnimationFrame = callback => { const id = ++last;"
+            "  frames.set(id, setTimeout(() => { frames.delete(id); callback(performance.now()); }, 16));"
+            "  return id; };"
+            " window.cancelAnimationFrame = id => { clearTimeout(frames.get(id)); frames.delete(id); };"
+            " return true; })()")
         self.tools.call("Emulation.setVirtualTimePolicy", policy="pause")
+        self.time_stopped = True
+        self.clock = 0
 
     def advance(self, milliseconds):
         """Runs the page's clock on by this much of its own time, and waits
         until it has."""
+        self.clock += milliseconds
         expired = "Emulation.virtualTimeBudgetExpired"
         self.tools.events = [e for e in self.tools.events if e.get("method") != expired]
         self.tools.call("Emulation.setVirtualTimePolicy", policy="advance", budget=milliseconds)
@@ -243,6 +305,24 @@ class Browser:
         while not any(e.get("method") == expired for e in self.tools.events):
             self.tools.call("Runtime.evaluate", expression="0")
             time.sleep(0.005)
+
+    def advance_to(self, moment):
+        """Runs the page's clock on to this moment of its own time (clock,
+        in milliseconds since stop_time)."""
+        if moment > self.clock:
+            self.advance(moment - self.clock)
+
+    def until(self, condition, within=LOOK_WITHIN):
+        """With the page's clock stopped: whether condition holds, the clock
+        run on a few milliseconds at a time until it does, for at most
+        within milliseconds of the page's time. The game takes in a key or a
+        click, and paints what follows, over a few of the page's animation
+        frames: on a busy machine, now and then, over more of them."""
+        for _ in range(within // LOOK_STEP):
+            if condition():
+                return True
+            self.advance(LOOK_STEP)
+        return condition()
 
     def close(self):
         self.children.stop()

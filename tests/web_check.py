@@ -68,17 +68,10 @@ def play(folder, startup, pictures):
         field = lambda: browser.picture(left, top, 561, 361)  # noqa: E731
         check(wait_for(lambda: field().getpixel((60, 100)) == YELLOW, 60), "the yellow instructions show at start")
 
-        # The picture, once two in a row are the same (drawn, and no longer
-        # changing), beside the one the game draws on Linux.
+        # The picture, once drawn and no longer changing, beside the one the
+        # game draws on Linux.
         want = Image.open(startup).convert("RGB")
-        pictures_seen = [field()]
-
-        def settled():
-            pictures_seen.append(field())
-            return ImageChops.difference(pictures_seen[-1], pictures_seen[-2]).getbbox() is None
-
-        wait_for(settled, 20)
-        seen = pictures_seen[-1]
+        seen = browser.settled_picture(left, top, 561, 361)
         seen.save(os.path.join(pictures, "web-startup.png"))
         diff = ImageChops.difference(seen, want)
         differing = sum(1 for p in diff.getdata() if p != (0, 0, 0))
@@ -122,68 +115,94 @@ def play(folder, startup, pictures):
               "the field turns black when the ball leaves it")
         field().save(os.path.join(pictures, "web-lost.png"))
 
+        # From here on the page's clock is stopped and run on by the test:
+        # each key is pressed, and each look taken, between two of the game's
+        # ticks, however slowly the machine runs the page. A look is what the
+        # game has painted (Browser.picture), the clock run on a little until
+        # it shows what the look wants (Browser.until), never as far as the
+        # game's next tick.
+        def shows(wanted):
+            return browser.until(lambda: wanted(field()))
+
+        browser.stop_time()
+
         # The error box cascade: a letter in the time box, and a box on every
         # countdown tick that follows, each in an event loop of its own within
-        # the page's, while the ball goes on.
+        # the page's, while the ball goes on. Each look comes half a tick
+        # after a tick.
         browser.key("s")
-        check(wait_for(lambda: (c := ball_cell(field())) is not None and c[0] == 6, 30), "S starts a new game")
+        begun = browser.clock
+        browser.advance(KEY_TIME)
+        check(shows(lambda p: ball_cell(p) == (6, 5)), "S starts a new game, the ball at its start",
+              ball_cell(field()))
         browser.click(left + TIME_BOX[0], top + TIME_BOX[1])
         browser.key("x")
         browser.key("l", alt=True)
-        check(wait_for(lambda: len(browser.windows()) >= 2, 30), "a failing countdown tick opens an error box",
+        browser.advance_to(begun + COUNTDOWN_TICK + COUNTDOWN_TICK // 2)
+        check(browser.until(lambda: len(browser.windows()) == 2), "a failing countdown tick opens an error box",
               browser.windows())
-        check(wait_for(lambda: len(browser.windows()) >= 4, 30),
+        browser.advance_to(begun + 3 * COUNTDOWN_TICK + COUNTDOWN_TICK // 2)
+        check(browser.until(lambda: len(browser.windows()) == 4),
               "and each tick after it opens another over it: the timers go on", browser.windows())
         check(set(browser.windows()[1:]) == {"Zelvik"}, "each box is titled with the program's name, as on the desktop",
               browser.windows())
         field().save(os.path.join(pictures, "web-cascade.png"))
-        # The ball, turned left from the edit box, leaves the field meanwhile:
-        # the game is over and no tick comes. OK closes each box in turn,
-        # the one on top first.
-        check(wait_for(lambda: field().getpixel((10, 200)) == BLACK, 60), "the ball leaves the field: game over")
+        # The ball, turned left from the edit box in column 6, leaves the
+        # field on its seventh step: the game is over and no tick comes. OK
+        # closes each box in turn, the one on top first.
+        browser.advance(4 * LEVEL_1_INTERVAL)
+        check(shows(lambda p: p.getpixel((10, 200)) == BLACK), "the ball leaves the field: game over")
+        opened = len(browser.windows())
+        browser.advance(2 * COUNTDOWN_TICK)
+        check(len(browser.windows()) == opened, "once the game is over no tick opens another box",
+              f"{opened} windows, then {len(browser.windows())}")
         for _ in range(16):
             boxes = browser.window_rects()[1:]
             if not boxes:
                 break
             x, y, width, height = boxes[-1]
             browser.click(x + width - OK_FROM_CORNER[0], y + height - OK_FROM_CORNER[1])
-            wait_for(lambda: len(browser.window_rects()) <= len(boxes), 10)
+            # its event loop left, the one below it goes on
+            browser.advance(KEY_TIME)
+            browser.until(lambda: len(browser.window_rects()) <= len(boxes))
         check(len(browser.windows()) == 1, "OK closes the boxes one by one, and the game's window is left",
               browser.window_rects())
 
-        # A level played to its win on the page's own clock, stopped and run
-        # on a step at a time, so that each turn is pressed between two steps
-        # of the ball however slowly the machine runs the page.
-        # Each look comes half a step after a step, and each key is read at
-        # once: it is always between two steps.
-        browser.stop_time()
+        # A level played to its win, a step at a time: each look comes half
+        # a step after a step, and each key is read at once.
         browser.click(left + START[0], top + START[1])
+        begun = browser.clock
         browser.advance(LEVEL_1_INTERVAL // 2)
-        check(ball_cell(field()) == (6, 5), "Start begins level 1 afresh, the ball at its start",
+        check(shows(lambda p: ball_cell(p) == (6, 5)), "Start begins level 1 afresh, the ball at its start",
               ball_cell(field()))
         missed = []
         cell = (6, 5)
+        stepped = 0
         for letter, steps in LEVEL_1_ROUTE:
             browser.key(letter, alt=True)
             step = STEPS[letter]
             for _ in range(steps):
-                browser.advance(LEVEL_1_INTERVAL)
+                stepped += 1
+                browser.advance_to(begun + stepped * LEVEL_1_INTERVAL + LEVEL_1_INTERVAL // 2)
                 cell = (cell[0] + step[0], cell[1] + step[1])
                 # under the side panel the ball is not seen
-                seen = ball_cell(field()) if cell[0] < 14 else cell
-                if seen != cell:
-                    missed.append((cell, seen))
-        won = field()
-        won.save(os.path.join(pictures, "web-won.png"))
-        check(not missed and won.getpixel((10, 200)) == RED,
+                if cell[0] < 14 and not shows(lambda p: ball_cell(p) == cell):
+                    missed.append((cell, ball_cell(field())))
+                    break
+            if missed:
+                break
+        won = shows(lambda p: p.getpixel((10, 200)) == RED)
+        field().save(os.path.join(pictures, "web-won.png"))
+        check(not missed and won,
               "the six targets hit in 73 steps, Alt and the mnemonics turning the ball: the field turns red, won",
-              f"cells wanted and seen: {missed[:3]}, {won.getpixel((10, 200))} at 10, 200")
+              f"the first cell wanted and the one seen: {missed}, {field().getpixel((10, 200))} at 10, 200")
         level_box = lambda: field().crop(LEVEL_BOX)  # noqa: E731
         level_1 = level_box()
         browser.click(left + NEXT[0], top + NEXT[1])
         browser.advance(KEY_TIME)
-        check(field().getpixel((10, 200)) != RED and ball_cell(field()) == (6, 5)
-              and level_box().tobytes() != level_1.tobytes(), "Next Level? starts level 2, the ball at its start")
+        check(shows(lambda p: p.getpixel((10, 200)) != RED and ball_cell(p) == (6, 5)
+                    and p.crop(LEVEL_BOX).tobytes() != level_1.tobytes()),
+              "Next Level? starts level 2, the ball at its start")
 
         # A loss by time: the countdown set to 1 from the time box, two
         # ticks, and the ball still well inside the field.
@@ -191,10 +210,10 @@ def play(folder, startup, pictures):
         browser.key("a", ctrl=True)
         browser.key("1")
         browser.advance(3 * COUNTDOWN_TICK)
-        lost = field()
-        lost.save(os.path.join(pictures, "web-lost-by-time.png"))
-        check(lost.getpixel((10, 200)) == BLACK and WHITE in [c for _, c in lost.crop(GAME_OVER).getcolors(4096)],
-              "the countdown runs out with the ball in the field: black, and GAME OVER")
+        lost = shows(lambda p: p.getpixel((10, 200)) == BLACK
+                     and WHITE in [c for _, c in p.crop(GAME_OVER).getcolors(4096)])
+        field().save(os.path.join(pictures, "web-lost-by-time.png"))
+        check(lost, "the countdown runs out with the ball in the field: black, and GAME OVER")
 
         # Cheat begins at level 4, the first diagonal one: its markers move.
         # It is pressed from the keyboard: Start clicked (and focused), Up
@@ -206,14 +225,18 @@ def play(folder, startup, pictures):
         browser.advance(KEY_TIME)
         browser.press(" ", "Space", 32, " ")
         browser.advance(KEY_TIME)
+
+        def reds(picture):
+            return [sum(n for n, c in picture.crop(box).getcolors(4096) if c == RED)
+                    for box in (ORTHOGONAL_MARKER, DIAGONAL_MARKER)]
+
+        diagonal = shows(lambda p: reds(p)[0] == 0 and reds(p)[1] > 0)
         cheat = field()
         cheat.save(os.path.join(pictures, "web-cheat.png"))
-        reds = [sum(n for n, c in cheat.crop(box).getcolors(4096) if c == RED) for box in (ORTHOGONAL_MARKER,
-                                                                                            DIAGONAL_MARKER)]
-        check(reds[0] == 0 and reds[1] > 0,
+        check(diagonal,
               "Up from Start focuses Cheat, and Space on it begins level 4: the top-left marker stands where the"
               " diagonal levels have it",
-              f"red pixels where the orthogonal and the diagonal levels have it: {reds}")
+              f"red pixels where the orthogonal and the diagonal levels have it: {reds(cheat)}")
 
         # Leaving the page ends the game, as closing its window does.
         browser.tools.evaluate("window.dispatchEvent(new PageTransitionEvent('pagehide')), true")
@@ -228,8 +251,9 @@ def play(folder, startup, pictures):
 
 def locale(folder, pictures):
     """The countdown read and written in the browser's language: German's
-    decimal comma. What the game writes a tick after 1,5 is compared with a
-    0,5 typed in, each seen with the focus moved on (no caret)."""
+    decimal comma. A tick after 1,5 typed in, the game writes 0,5, and it
+    looks just as a 0,5 typed in does, each seen with the focus moved on (no
+    caret)."""
     from browser import Browser
     browser = Browser(folder, language="de-DE")
     try:
@@ -238,7 +262,9 @@ def locale(folder, pictures):
               and browser.tools.evaluate("navigator.language") == "de-DE", "the page opens in German",
               browser.tools.evaluate("navigator.language"))
         left, top = browser.rect("#screen")[:2]
+        browser.enable_screen_reader()
         box = lambda: browser.picture(left + TIME_TEXT[0], top + TIME_TEXT[1], TIME_TEXT[2], TIME_TEXT[3])  # noqa
+        time_left = lambda: [v for role, n, v, _ in browser.heard() if role == "textbox" and n == "Time Left"]  # noqa
 
         def type_time(*keys):
             browser.click(left + TIME_BOX[0], top + TIME_BOX[1])
@@ -247,22 +273,27 @@ def locale(folder, pictures):
                 browser.comma() if k == "," else browser.key(k)
             # Tab takes the focus on (to Pause), and the box's caret with it.
             browser.tab()
-            browser.advance(KEY_TIME)
 
+        # Each look runs the clock on a little until the page shows what it
+        # waits for (Browser.until), never as far as the next tick.
         browser.stop_time()
         browser.click(left + START[0], top + START[1])
-        browser.advance(KEY_TIME)
-        type_time("0", ",", "5")
-        typed = box()
+        begun = browser.clock
         type_time("1", ",", "5")
-        browser.advance(COUNTDOWN_TICK)
+        check(browser.until(lambda: time_left() == ["1,5"]), "1,5 is typed in the time box", time_left())
+        browser.advance_to(begun + COUNTDOWN_TICK + KEY_TIME)
+        written = browser.until(lambda: time_left() == ["0,5"])
+        browser.advance(KEY_TIME)
         counted = box()
-        typed.save(os.path.join(pictures, "web-de-typed.png"))
+        type_time("0", ",", "5")
+        same = browser.until(lambda: box().tobytes() == counted.tobytes())
+        box().save(os.path.join(pictures, "web-de-typed.png"))
         counted.save(os.path.join(pictures, "web-de-counted.png"))
-        check(typed.tobytes() == counted.tobytes() and len(browser.windows()) == 1,
-              "in German the countdown reads 1,5 and writes 0,5 a tick later, as typed (navigator.language)",
-              f"{len(browser.windows())} windows, the two pictures "
-              f"{'the same' if typed.tobytes() == counted.tobytes() else 'different'}")
+        check(written and same and len(browser.windows()) == 1,
+              "in German the countdown reads 1,5 and writes 0,5 a tick later, as a 0,5 typed in looks"
+              " (navigator.language)",
+              f"the time heard {time_left()}, {len(browser.windows())} windows, the two pictures "
+              f"{'the same' if same else 'different'}")
     finally:
         browser.close()
 
@@ -419,21 +450,26 @@ def heard(folder):
 
         browser.stop_time()
         browser.click(left + START[0], top + START[1])
+        # Each check runs the clock on a little until the page's tree says
+        # what it waits for (Browser.until), never as far as the game's next
+        # tick.
         browser.advance(KEY_TIME)
-        check(field() == ["Play field, level 1, in play"], "in play, the play field says so", field())
+        check(browser.until(lambda: field() == ["Play field, level 1, in play"]), "in play, the play field says so",
+              field())
         browser.advance(COUNTDOWN_TICK)
-        check(value("Time Left") == ["59"], "the time heard follows the countdown", value("Time Left"))
+        check(browser.until(lambda: value("Time Left") == ["59"]), "the time heard follows the countdown",
+              value("Time Left"))
 
         # A win: the score typed to six, and the next step counts it.
         browser.click(left + SCORE_BOX[0], top + SCORE_BOX[1])
         browser.key("a", ctrl=True)
         browser.key("6")
         browser.advance(KEY_TIME)
-        check(value("Score") == ["6"], "what is typed in the score box is heard", value("Score"))
+        check(browser.until(lambda: value("Score") == ["6"]), "what is typed in the score box is heard", value("Score"))
         browser.advance(LEVEL_1_INTERVAL)
-        buttons = {n for role, n, _, _ in browser.heard() if role == "button"}
-        check(field() == ["Play field, level 1, won"] and "Next Level?" in buttons,
-              "a win is heard as the play field's description, and Next Level? with it", f"{field()}, {buttons}")
+        buttons = lambda: {n for role, n, _, _ in browser.heard() if role == "button"}  # noqa: E731
+        check(browser.until(lambda: field() == ["Play field, level 1, won"] and "Next Level?" in buttons()),
+              "a win is heard as the play field's description, and Next Level? with it", f"{field()}, {buttons()}")
 
         # A loss: the time typed down to 1, and the countdown runs out.
         browser.click(left + START[0], top + START[1])
@@ -442,7 +478,8 @@ def heard(folder):
         browser.key("a", ctrl=True)
         browser.key("1")
         browser.advance(3 * COUNTDOWN_TICK)
-        check(field() == ["Play field, level 1, lost, game over"] and value("Time Left") == [None],
+        check(browser.until(lambda: field() == ["Play field, level 1, lost, game over"]
+                            and value("Time Left") == [None]),
               "a loss is heard as the play field's description, and the time box emptied", f"{field()}, "
               f"{value('Time Left')}")
     finally:
