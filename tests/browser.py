@@ -110,7 +110,9 @@ class Browser:
                         acceptLanguage=language)
         self.tools.call("Emulation.setLocaleOverride", locale=language)
         self.width, self.height = width, height
-        self.time_stopped = False
+        # the page's own time in milliseconds since stop_time, or None while
+        # its clock runs
+        self.clock = None
 
     def serve(self, folder):
         """Serves folder, on the port of the folder served before if there
@@ -165,6 +167,10 @@ class Browser:
             "(() => { const root = document.querySelector('#qt-shadow-container').shadowRoot;"
             " root.querySelectorAll('.qt-window-a11y-container button').forEach(b => b.click()); })()")
 
+    def heard_value(self, name):
+        """The values heard of the text boxes of that name."""
+        return [v for role, n, v, _ in self.heard() if role == "textbox" and n == name]
+
     def heard(self):
         """What a screen reader finds in the page: (role, name, value,
         description) of each node of its accessibility tree that is not
@@ -202,7 +208,7 @@ class Browser:
         as its compositor shows it, or with the page's clock stopped
         (stop_time), what the game's windows have painted there."""
         from PIL import Image
-        if self.time_stopped:
+        if self.clock is not None:
             return self.painted(x, y, width, height)
         shot = self.tools.call("Page.captureScreenshot", format="png",
                                clip={"x": x, "y": y, "width": width, "height": height, "scale": 1})
@@ -227,21 +233,6 @@ class Browser:
             f"   paint.drawImage(c, r.x - {x}, r.y - {y}, r.width, r.height); }} }}"
             " return out.toDataURL('image/png'); })()")
         return Image.open(io.BytesIO(base64.b64decode(url.split(",", 1)[1]))).convert("RGB")
-
-    def settled_picture(self, x, y, width, height, still=0.5, seconds=30):
-        """The picture once it has stayed the same for still seconds: a
-        capture may come a frame or two before the page's last paint reaches
-        the screen, the more so on a busy machine."""
-        last, since = self.picture(x, y, width, height), time.time()
-        end = since + seconds
-        while time.time() < end:
-            time.sleep(0.05)
-            now = self.picture(x, y, width, height)
-            if now.tobytes() != last.tobytes():
-                last, since = now, time.time()
-            elif time.time() - since >= still:
-                break
-        return last
 
     def click(self, x, y):
         for kind in ("mousePressed", "mouseReleased"):
@@ -291,7 +282,6 @@ class Browser:
             " window.cancelAnimationFrame = id => { clearTimeout(frames.get(id)); frames.delete(id); };"
             " return true; })()")
         self.tools.call("Emulation.setVirtualTimePolicy", policy="pause")
-        self.time_stopped = True
         self.clock = 0
 
     def advance(self, milliseconds):

@@ -68,10 +68,17 @@ def play(folder, startup, pictures):
         field = lambda: browser.picture(left, top, 561, 361)  # noqa: E731
         check(wait_for(lambda: field().getpixel((60, 100)) == YELLOW, 60), "the yellow instructions show at start")
 
-        # The picture, once drawn and no longer changing, beside the one the
-        # game draws on Linux.
+        # The picture, once two in a row are the same (drawn, and no longer
+        # changing), beside the one the game draws on Linux.
         want = Image.open(startup).convert("RGB")
-        seen = browser.settled_picture(left, top, 561, 361)
+        pictures_seen = [field()]
+
+        def settled():
+            pictures_seen.append(field())
+            return ImageChops.difference(pictures_seen[-1], pictures_seen[-2]).getbbox() is None
+
+        wait_for(settled, 20)
+        seen = pictures_seen[-1]
         seen.save(os.path.join(pictures, "web-startup.png"))
         diff = ImageChops.difference(seen, want)
         differing = sum(1 for p in diff.getdata() if p != (0, 0, 0))
@@ -264,7 +271,7 @@ def locale(folder, pictures):
         left, top = browser.rect("#screen")[:2]
         browser.enable_screen_reader()
         box = lambda: browser.picture(left + TIME_TEXT[0], top + TIME_TEXT[1], TIME_TEXT[2], TIME_TEXT[3])  # noqa
-        time_left = lambda: [v for role, n, v, _ in browser.heard() if role == "textbox" and n == "Time Left"]  # noqa
+        time_left = lambda: browser.heard_value("Time Left")  # noqa: E731
 
         def type_time(*keys):
             browser.click(left + TIME_BOX[0], top + TIME_BOX[1])
@@ -437,8 +444,7 @@ def heard(folder):
         def field():
             return [d for _, _, _, d in browser.heard() if d and d.startswith("Play field")]
 
-        def value(name):
-            return [v for role, n, v, _ in browser.heard() if role == "textbox" and n == name]
+        value = browser.heard_value
 
         check(wait_for(lambda: field() == ["Play field, before the first game"], 30),
               "before a game, the play field is described so", field())

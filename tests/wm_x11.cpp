@@ -196,6 +196,15 @@ void StopBusService(const char* name)
     WaitFor([&] { return kill(static_cast<pid_t>(pid), 0) != 0; }, 5);
 }
 
+// Stops the window manager, and the settings daemon the session bus started
+// for it (xfwm4's).
+void StopWindowManager(Child& manager, const std::string& wm)
+{
+    manager.Stop();
+    if (wm == "xfwm4")
+        StopBusService("org.xfce.Xfconf");
+}
+
 // The frame once the window manager has placed the window. KWin maps its
 // frame in the corner and places it a few milliseconds later; it
 // composites, and shows the window only once placed. There the frame is the
@@ -488,9 +497,7 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry,
     Check(ManagesWindows(d), wm + " manages a window (WM_STATE set on it)");
     if (monitors || small) {
         const int result = monitors ? Monitors(d, display, wm, game) : Small(d, wm, game, display);
-        manager.Stop();
-        if (wm == "xfwm4")
-            StopBusService("org.xfce.Xfconf");
+        StopWindowManager(manager, wm);
         return result;
     }
 
@@ -753,9 +760,7 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry,
     // The display goes first: mutter ends with its session, Xwayland with it.
     XCloseDisplay(d);
     session.Stop();
-    manager.Stop();
-    if (wm == "xfwm4")
-        StopBusService("org.xfce.Xfconf");
+    StopWindowManager(manager, wm);
     xvfb.Stop();
     return Summary();
 }
