@@ -344,9 +344,10 @@ int Monitors(Display* d, const std::string& display, const std::string& wm, cons
         };
         // A loaded machine may show a window manager's frame before it has
         // put it in place: the place it settles at is the one checked, the
-        // frame read until it is centred, for 10 s at most. (i3 once showed
-        // it at 633, 489 and kept it there: it had not yet followed the
-        // pointer to the right-hand monitor, the wait above.)
+        // frame read until it is centred, for 10 s at most. (Under i3 the
+        // frame once settled at 633, 489, on the left-hand monitor: the game
+        // had taken i3's new frame, off every monitor for a moment, for a
+        // monitor taken away, and moved itself.)
         const bool centred = WaitFor(
             [&] {
                 if (wm != "none")

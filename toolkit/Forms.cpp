@@ -173,19 +173,25 @@ void TForm::Show()
     // A monitor taken away with the window on it: where the window is then
     // on no monitor at all, out of the player's reach, it is centred again
     // on the one it is given. One the window manager has already brought
-    // back stays where it is. (A compositor places windows itself.)
+    // back stays where it is. A change of monitor while the one before is
+    // still there is the window manager's doing, and is left to it: i3 puts
+    // its new frame off every monitor for a moment, before it places it.
+    // (A compositor places windows itself.)
     if (QWindow* window = widget_->windowHandle(); window && system.RecentresLostWindow())
-        QObject::connect(window, &QWindow::screenChanged, widget_, [window](QScreen* given) {
-            if (!given)
-                return;
-            const QRect outer = window->frameGeometry();
-            for (const QScreen* s : QGuiApplication::screens())
-                if (s->geometry().intersects(outer))
-                    return;
-            const QRect area = given->geometry();
-            window->setFramePosition(
-                QPoint(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2));
-        });
+        QObject::connect(window, &QWindow::screenChanged, widget_,
+                         [window, before = QPointer<QScreen>(window->screen())](QScreen* given) mutable {
+                             const bool lost = !before || !QGuiApplication::screens().contains(before.data());
+                             before = given;
+                             if (!given || !lost)
+                                 return;
+                             const QRect outer = window->frameGeometry();
+                             for (const QScreen* s : QGuiApplication::screens())
+                                 if (s->geometry().intersects(outer))
+                                     return;
+                             const QRect area = given->geometry();
+                             window->setFramePosition(QPoint(area.x() + (area.width() - outer.width()) / 2,
+                                                             area.y() + (area.height() - outer.height()) / 2));
+                         });
     if (!ActiveControl()) {
         const auto chain = TabChain();
         if (!chain.empty())
