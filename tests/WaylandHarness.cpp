@@ -248,11 +248,13 @@ bool PointerAt(const std::string& trace, int x, int y)
 }
 
 void StartGameOnWayland(Child& game, const char* path, const Session& s, const std::string& protocolLog,
-                        const std::string& decoration)
+                        const std::string& decoration, const std::string& x11Display)
 {
     std::vector<std::string> env = {"WAYLAND_DISPLAY=" + s.socket, "WAYLAND_DEBUG=1", "LC_ALL=C.UTF-8"};
     if (!decoration.empty())
         env.push_back("QT_WAYLAND_DECORATION=" + decoration);
+    if (!x11Display.empty())
+        env.push_back("DISPLAY=" + x11Display);
     // The game itself picks Wayland: no platform is chosen for it here.
     game.pid = fork();
     if (game.pid == 0) {

@@ -54,8 +54,11 @@ void PointerTo(Display* d, int x, int y);
 // protocol trace has the pointer at x, y of its surface: then a click there
 // reaches what lies there.
 bool PointerAt(const std::string& trace, int x, int y);
+// The game started as a Wayland desktop starts it: WAYLAND_DISPLAY set, no
+// platform chosen, and DISPLAY set to x11Display where one is given (an X
+// server beside the compositor, as Xwayland is on most Wayland desktops).
 void StartGameOnWayland(Child& game, const char* path, const Session& s, const std::string& protocolLog,
-                        const std::string& decoration = "");
+                        const std::string& decoration = "", const std::string& x11Display = "");
 std::string SceneGraph(const Session& s);
 // The game's view in the scene graph: its opaque area, or an empty match.
 // The match points into graph, which must outlive it.

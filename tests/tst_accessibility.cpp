@@ -127,6 +127,86 @@ private slots:
         QAccessible::setActive(false);
     }
 
+    // Every message a handler shows is heard, in the order it showed them,
+    // as one announcement.
+    void everyMessageAnnounced_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("lost") << "lost"
+                              << "Oooooops You Lost   Ha Ha Ha GAME OVER";
+        QTest::newRow("won at level 1") << "won"
+                                        << "Yipeeeeeeeee You Won - I am impressed!!! We're gonna get faster";
+        QTest::newRow("won at level 3") << "won at 3"
+                                        << "Yipeeeeeeeee You Won - I am impressed!!! Now things are going to get "
+                                           "a bit tricky!!";
+        QTest::newRow("paused") << "paused"
+                                << "Game Paused Press P or Pause button to continue";
+    }
+
+    void everyMessageAnnounced()
+    {
+#if ZELVIK_QT_ANNOUNCES
+        QSKIP("Qt 6.8 and later send the announcement to a listening assistive tool only, which none is here: "
+              "atspi_check hears it on the bus");
+#endif
+        QFETCH(QString, outcome);
+        QFETCH(QString, words);
+        auto* f = ZELVIKForm;
+        QAccessible::setActive(true);
+        f->RestartButton->Click();
+        if (outcome == "won at 3")
+            f->Level = 3;
+        if (outcome == "lost") {
+            f->TimeBox->Text = "0";
+            f->GameTimer->Timer();
+        } else if (outcome == "paused") {
+            f->PauseButton->Click();
+        } else {
+            f->ScoreBox->Text = "6";
+            f->BallTimer->Timer();
+        }
+        // The notification a screen reader speaks as it shows: the
+        // announcer, named with the messages.
+        QWidget* announcer = f->Announcer();
+        QVERIFY(announcer && announcer->isVisible());
+        QCOMPARE(QAccessible::queryAccessibleInterface(announcer)->text(QAccessible::Name), words);
+    }
+
+    // Where each shape is, as a screen reader reads it: the grid cell that
+    // holds its middle, counted from 1 as a player counts, after a step too.
+    void shapesHeardByTheirCell_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("diagonal");
+        QTest::addColumn<int>("steps");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("the ball at the start") << "Ball" << false << 0 << "column 7, row 6";
+        QTest::newRow("the ball a step down") << "Ball" << false << 1 << "column 7, row 7";
+        QTest::newRow("the ball a diagonal step") << "Ball" << true << 1 << "column 8, row 7";
+        QTest::newRow("top-left target") << "TLShape" << false << 0 << "column 1, row 1";
+        QTest::newRow("bottom-left target") << "BLShape" << false << 0 << "column 1, row 12";
+        QTest::newRow("first inner target") << "R1Shape" << false << 0 << "column 4, row 4";
+        QTest::newRow("second inner target") << "R2Shape" << false << 0 << "column 14, row 9";
+        QTest::newRow("diagonal top-left target") << "TLShape" << true << 0 << "column 3, row 2";
+        QTest::newRow("diagonal first inner target") << "R1Shape" << true << 0 << "column 5, row 4";
+    }
+
+    void shapesHeardByTheirCell()
+    {
+        QFETCH(QString, shape);
+        QFETCH(bool, diagonal);
+        QFETCH(int, steps);
+        QFETCH(QString, cell);
+        QAccessible::setActive(true);
+        (diagonal ? ZELVIKForm->CheatButton : ZELVIKForm->RestartButton)->Click();
+        BallSteps(steps);
+        QCoreApplication::processEvents();
+        QWidget* standIn = Find<TShape>(qPrintable(shape))->StandIn();
+        QVERIFY(standIn);
+        QCOMPARE(QAccessible::queryAccessibleInterface(standIn)->text(QAccessible::Description), cell);
+    }
+
     void playFieldFollowsTheGame()
     {
         auto* f = ZELVIKForm;

@@ -108,6 +108,25 @@ private slots:
         QCOMPARE(Application->OpenErrorBoxes(), 0);
     }
 
+    // Left as start-up set it, the title is the program's name made from its
+    // file's, as "ZELVIK" gives "Zelvik" (this suite's file is TST_ERRORBOX):
+    // the box's caption, and the class task bars match the window with.
+    void boxNamedAfterTheProgram()
+    {
+        TTimer timer(nullptr);
+        timer.OnTimer = [](TObject*) { throw Exception("Invalid variant type conversion"); };
+        QString title;
+        QTimer::singleShot(0, [&] {
+            const auto open = OpenBoxes();
+            if (!open.empty())
+                title = open.front()->windowTitle();
+            CloseAllBoxes();
+        });
+        timer.Timer();
+        QCOMPARE(title, QStringLiteral("Tst_errorbox"));
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Tst_errorbox"));
+    }
+
     void realTimerKeepsTickingUnderItsOwnBox()
     {
         // Qt holds back a timer whose handler is still running; ours must not.

@@ -57,14 +57,15 @@ private slots:
         f->Ball->Left = 0;
         f->Ball->Top = 1;
         f->Ball->Visible = false;
-        f->TLShape->Visible = false;
-        f->R1Shape->Visible = false;
+        f->TLShape->Visible = f->BLShape->Visible = f->R1Shape->Visible = f->R2Shape->Visible = false;
         f->StepX = f->StepY = -30;
         f->Score = 3;
-        f->HitTopLeft = f->HitInner1 = f->HitInner2 = true;
+        f->HitTopLeft = f->HitBottomLeft = f->HitTopRight = f->HitBottomRight = f->HitInner1 = f->HitInner2 = true;
         f->Paused = true;
         f->Color = clRed;
         f->WinLabel->Visible = f->FasterLabel->Visible = f->NextButton->Visible = f->NoMoreLabel->Visible = true;
+        f->LoseLabel->Visible = f->OverLabel->Visible = f->PauseLabel->Visible = f->InstructBox->Visible =
+            f->TrickyLabel->Visible = true;
         f->Level = level;
         f->Mode = modeBefore;
 

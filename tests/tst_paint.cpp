@@ -374,6 +374,41 @@ private slots:
         QCOMPARE(spy.painted, QRegion(180, 151, 30, 29) + QRegion(180, 181, 30, 29));
     }
 
+    // A drawn control that is shown or hidden draws again where it is: a
+    // target hit in play goes, and comes back when Start is pressed in play.
+    void drawnControlShownOrHidden_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("startShowsIt");
+        QTest::newRow("a target hit") << "R1Shape" << false;
+        QTest::newRow("the hit target back on Start") << "R1Shape" << true;
+        QTest::newRow("a corner target back on Start") << "TLShape" << true;
+        QTest::newRow("the ball hidden") << "Ball" << false;
+    }
+
+    void drawnControlShownOrHidden()
+    {
+        QFETCH(QString, shape);
+        QFETCH(bool, startShowsIt);
+        auto* control = Find<TShape>(qPrintable(shape));
+        QVERIFY(control);
+        if (startShowsIt)
+            control->Visible = false;
+        QCoreApplication::processEvents();
+        PaintSpy spy;
+        QWidget* window = ZELVIKForm->Widget();
+        window->installEventFilter(&spy);
+        if (startShowsIt)
+            ZELVIKForm->RestartButtonClick(nullptr);
+        else
+            control->Visible = false;
+        QCoreApplication::processEvents();
+        window->removeEventFilter(&spy);
+        QCOMPARE(control->Visible(), startShowsIt);
+        const QRect area(control->Left, control->Top, control->Width, control->Height);
+        QVERIFY2(spy.painted.contains(area), qPrintable(shape + " is drawn again where it is"));
+    }
+
     void captionChangeRepaintsLabel()
     {
         // A caption of the same size as the one before: nothing moves, and

@@ -7,6 +7,7 @@
 #include "TestMain.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -52,6 +53,43 @@ private slots:
         timer.Interval = 0;
         QVERIFY(!timer.Running());
         QVERIFY(timer.Enabled());
+    }
+
+    // A period's end queues its tick. A restart before the tick's turn
+    // comes (Start in play, Pause, a new interval) drops it: no step or
+    // countdown tick too many.
+    void tickQueuedBeforeARestart_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("ticks");
+        QTest::newRow("nothing") << "" << 1;
+        QTest::newRow("the same interval") << "same interval" << 1;
+        QTest::newRow("a new interval") << "interval" << 0;
+        QTest::newRow("stopped") << "stop" << 0;
+        QTest::newRow("stopped and started again") << "restart" << 0;
+    }
+
+    void tickQueuedBeforeARestart()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, ticks);
+        TTimer timer(nullptr);
+        int ran = 0;
+        timer.OnTimer = [&](TObject*) { ++ran; };
+        timer.Interval = 100000;
+        timer.Enabled = true;
+        timer.Elapsed();
+        if (change == "same interval")
+            timer.Interval = 100000;
+        if (change == "interval")
+            timer.Interval = 90000;
+        if (change == "stop" || change == "restart")
+            timer.Enabled = false;
+        if (change == "restart")
+            timer.Enabled = true;
+        QCOMPARE(ran, 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(ran, ticks);
     }
 
     void tickReachesHandlerThroughTheGuard()

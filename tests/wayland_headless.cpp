@@ -4,7 +4,10 @@
 // title and app id, the opaque client area; a picture from
 // weston-screenshooter); what the game asked for (WAYLAND_DEBUG=1, read
 // whatever the order of the requests): a fixed size, and at scale 2 a buffer
-// of scale 2 and twice the size; exit status 0 on SIGTERM.
+// of scale 2 and twice the size; exit status 0 on SIGTERM. At scale 1 an X
+// server runs beside weston with DISPLAY set, as Xwayland does on most
+// Wayland desktops: the game still opens its window on Wayland, and none on
+// the X server.
 //   wayland_headless 1|2 PATH-TO-ZELVIK [PICTURE-FOLDER]
 // Each run has a private 0700 runtime folder, private HOME and XDG folders
 // and a D-Bus session of its own.
@@ -53,7 +56,16 @@ int Headless(const char* game, int scale, const std::string& pictures)
                       "--scale=" + std::to_string(scale)}))
         return Summary();
     const std::string protocol = s.home + "/protocol.log";
-    StartGameOnWayland(zelvik, game, s, protocol);
+    Child xvfb;
+    std::string x11;
+    Display* beside = nullptr;
+    if (scale == 1) {
+        beside = StartXvfb(xvfb, x11);
+        Check(beside != nullptr, tag + "an X server beside weston, for DISPLAY");
+        if (!beside)
+            return Summary();
+    }
+    StartGameOnWayland(zelvik, game, s, protocol, "", x11);
 
     std::string graph;
     const bool shown = WaitFor([&] { return !GameView(graph = SceneGraph(s)).empty(); }, 20);
@@ -84,9 +96,17 @@ int Headless(const char* game, int scale, const std::string& pictures)
     }
 
     Picture(s, pictures, "weston-scale" + std::to_string(scale), tag);
+    if (beside) {
+        // weston shows the window by now: an X11 window would have been made
+        // before it, had the game chosen X11.
+        Check(WaitForWindow(beside, Title, 0) == 0 && Has(log, R"(xdg_toplevel[@#]\d+\.set_title)"),
+              tag + "with DISPLAY set beside WAYLAND_DISPLAY, the window is on Wayland, not on the X server");
+        XCloseDisplay(beside);
+    }
 
     CheckSigtermEnds(zelvik, tag);
     weston.Stop();
+    xvfb.Stop();
     return Summary();
 }
 

@@ -78,6 +78,7 @@ std::unique_ptr<QApplication> StartQt(int& argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             chosen = argv[i + 1];
+    PrepareLooks(chosen);
     DisplayCheck check = PrepareDisplay(chosen);
     if (!check.missing.empty()) {
         std::string name = argc > 0 ? argv[0] : "ZELVIK";

@@ -25,6 +25,9 @@ static void OnSignal(int)
     errno = saved;
 }
 
+// Qt's own looks on the Linux desktop are the game's.
+void PrepareLooks(const std::string&) { }
+
 void CatchEndRequests()
 {
     if (signalPipe[0] >= 0 || pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)

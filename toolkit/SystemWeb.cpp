@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The browser: the page going away (its tab closed, or another page opened
-// in it) ends the program as closing its window does, with status 0. The
+// The browser: the game drawn in Fusion; the page going away (its tab
+// closed, or another page opened in it) ends the program as closing its
+// window does, with status 0. The
 // page tells it with pagehide, the one event a browser sends on every way
 // out of a page. The program ends there and then, in the page's handler:
 // nothing of a page runs after it, but for a page the browser brings back
@@ -10,6 +11,7 @@
 #include "System.h"
 
 #include <QObject>
+#include <QtGlobal>
 
 #include <emscripten.h>
 
@@ -50,6 +52,14 @@ EM_JS(void, zelvik_unwatch_pagehide, (), {
 // clang-format on
 
 namespace toolkit {
+
+void PrepareLooks(const std::string&)
+{
+    // Drawn in Fusion, as on the Linux desktops: in a page Qt would take
+    // its plain Windows style.
+    if (qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE"))
+        qputenv("QT_STYLE_OVERRIDE", "Fusion");
+}
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Windows: a console's Ctrl+C and Ctrl+Break and the end of the session end
+// Windows: text drawn by FreeType; a console's Ctrl+C and Ctrl+Break and the end of the session end
 // the program as closing its window does.
 
 #include "System.h"
@@ -77,6 +77,17 @@ private:
 };
 
 } // namespace
+
+void PrepareLooks(const std::string& chosen)
+{
+    // Text drawn by FreeType, as on Linux: the captions' glyphs are placed
+    // in cells of the classic face's widths, and FreeType draws each glyph
+    // where its outline says, inside its cell; GDI's hinting moves their ink
+    // by a pixel. Qt takes the font engine as an option of its platform: a
+    // platform chosen by hand is Qt's to start as asked.
+    if (chosen.empty())
+        qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
+}
 
 void CatchEndRequests()
 {

@@ -17,18 +17,23 @@ TTimer::TTimer(TComponent* AOwner)
     , timer_(new QTimer)
 {
     timer_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer_, &QTimer::timeout, timer_, [this] { Elapsed(); });
+}
+
+void TTimer::Elapsed()
+{
     // The tick runs from the event queue, not inside Qt's timer dispatch: Qt
     // holds back a timer whose handler has not returned, and a tick that opens
-    // an error box must not stop the ticks that follow it.
-    QObject::connect(timer_, &QTimer::timeout, timer_, [this] {
-        QMetaObject::invokeMethod(
-            timer_,
-            [this, period = period_] {
-                if (period == period_ && enabled_)
-                    Timer();
-            },
-            Qt::QueuedConnection);
-    });
+    // an error box must not stop the ticks that follow it. A tick still queued
+    // when the timer stops or starts a fresh period belongs to the old one,
+    // and is dropped.
+    QMetaObject::invokeMethod(
+        timer_,
+        [this, period = period_] {
+            if (period == period_ && enabled_)
+                Timer();
+        },
+        Qt::QueuedConnection);
 }
 
 TTimer::~TTimer()

@@ -24,6 +24,10 @@ public:
     TNotifyEvent OnTimer;
     // One tick: OnTimer through the application's guarded dispatch.
     void Timer();
+    // What the system's timer does at the end of each period: queues a tick,
+    // which runs once the event loop reaches it, if the period it was queued
+    // in is still the timer's.
+    void Elapsed();
     // True while a period is counting down.
     bool Running() const;
     // How many periods have been started so far (a stop starts none).

@@ -2,13 +2,12 @@
 // The browser: the page is the desktop. Its screen is the element the page
 // keeps for the game, of the window's own size, in the middle of the page;
 // the window fills it with no frame of its own, and its title is the page's
-// (the tab's). There is always a display.
-#include "WindowSystem.h"
+// (the tab's).
+#include "WindowSystemWeb.h"
 
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
-#include <QtGlobal>
 
 #include <emscripten.h>
 
@@ -77,20 +76,9 @@ public:
 
 } // namespace
 
-DisplayCheck PrepareDisplay(const std::string&)
+std::unique_ptr<WindowSystem> MakeWeb()
 {
-    // Drawn in Fusion, as on the Linux desktops: in a page Qt would take
-    // its plain Windows style.
-    if (qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE"))
-        qputenv("QT_STYLE_OVERRIDE", "Fusion");
-    return {};
-}
-
-std::unique_ptr<WindowSystem> MakeWindowSystem(const std::string& platform)
-{
-    if (platform == "wasm")
-        return std::make_unique<Web>();
-    return std::make_unique<WindowSystem>();
+    return std::make_unique<Web>();
 }
 
 } // namespace toolkit

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Windows: the frame comes from the window's style, known before the window
-// is shown; the process carries the program's application ID; there is
-// always a desktop to show on, on Qt's Windows platform with text drawn by
-// FreeType.
+// is shown; the process carries the program's application ID.
 
-#include "WindowSystem.h"
+#include "WindowSystemWindows.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -72,22 +70,9 @@ private:
 
 } // namespace
 
-DisplayCheck PrepareDisplay(const std::string& chosen)
+std::unique_ptr<WindowSystem> MakeWindows()
 {
-    // Text drawn by FreeType, as on Linux: the captions' glyphs are placed
-    // in cells of the classic face's widths, and FreeType draws each glyph
-    // where its outline says, inside its cell; GDI's hinting moves their ink
-    // by a pixel. A platform chosen by hand is Qt's to start.
-    if (chosen.empty())
-        qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
-    return {};
-}
-
-std::unique_ptr<WindowSystem> MakeWindowSystem(const std::string& platform)
-{
-    if (platform == "windows")
-        return std::make_unique<Windows>();
-    return std::make_unique<WindowSystem>();
+    return std::make_unique<Windows>();
 }
 
 } // namespace toolkit

@@ -13,7 +13,7 @@
 //   the files of its build.
 // - A new build's worker takes over as soon as it has kept its files, and
 //   the caches of the builds before it are removed.
-// Written by the build (web/page.cmake) with its version and files.
+// Written by the build (cmake/Emscripten.cmake) with its version and files.
 const VERSION = '@PAGE_VERSION@';
 const CACHE = 'zelvik-' + VERSION;
 // [name, SHA-256] of each file kept; the page's own is './'
