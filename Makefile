@@ -64,14 +64,19 @@ build:
 run: game
 	$(BUILD)/ZELVIK
 
+# After ctest, the tests it skipped, each with the reason it printed: a
+# skip is not a pass.
+SKIPPED = grep -hE '^SKIP(: |   : )' Testing/Temporary/LastTest.log | sort -u | sed 's/^/skipped: /' || true
+
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(if $(TEST_LABELS),-L '$(TEST_LABELS)')
+	cd $(BUILD) && { ctest --output-on-failure -j $(JOBS) $(if $(TEST_LABELS),-L '$(TEST_LABELS)'); \
+	  status=$$?; $(SKIPPED); exit $$status; }
 
 # the in-process suites alone need nothing but Qt (its test module included)
 unit:
 	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
+	cd $(BUILD) && { ctest --output-on-failure -j $(JOBS) -L unit; status=$$?; $(SKIPPED); exit $$status; }
 
 # the whole suite three times in a row beside a load on every core, the disk
 # and the memory (scripts/load-test)

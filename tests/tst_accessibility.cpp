@@ -127,52 +127,6 @@ private slots:
         QAccessible::setActive(false);
     }
 
-    // Every message a handler shows is heard, in the order it showed them,
-    // as one announcement.
-    void everyMessageAnnounced_data()
-    {
-        QTest::addColumn<QString>("outcome");
-        QTest::addColumn<QString>("words");
-        QTest::newRow("lost") << "lost"
-                              << "Oooooops You Lost   Ha Ha Ha GAME OVER";
-        QTest::newRow("won at level 1") << "won"
-                                        << "Yipeeeeeeeee You Won - I am impressed!!! We're gonna get faster";
-        QTest::newRow("won at level 3") << "won at 3"
-                                        << "Yipeeeeeeeee You Won - I am impressed!!! Now things are going to get "
-                                           "a bit tricky!!";
-        QTest::newRow("paused") << "paused"
-                                << "Game Paused Press P or Pause button to continue";
-    }
-
-    void everyMessageAnnounced()
-    {
-#if ZELVIK_QT_ANNOUNCES
-        QSKIP("Qt 6.8 and later send the announcement to a listening assistive tool only, which none is here: "
-              "atspi_check hears it on the bus");
-#endif
-        QFETCH(QString, outcome);
-        QFETCH(QString, words);
-        auto* f = ZELVIKForm;
-        QAccessible::setActive(true);
-        f->RestartButton->Click();
-        if (outcome == "won at 3")
-            f->Level = 3;
-        if (outcome == "lost") {
-            f->TimeBox->Text = "0";
-            f->GameTimer->Timer();
-        } else if (outcome == "paused") {
-            f->PauseButton->Click();
-        } else {
-            f->ScoreBox->Text = "6";
-            f->BallTimer->Timer();
-        }
-        // The notification a screen reader speaks as it shows: the
-        // announcer, named with the messages.
-        QWidget* announcer = f->Announcer();
-        QVERIFY(announcer && announcer->isVisible());
-        QCOMPARE(QAccessible::queryAccessibleInterface(announcer)->text(QAccessible::Name), words);
-    }
-
     // Where each shape is, as a screen reader reads it: the grid cell that
     // holds its middle, counted from 1 as a player counts, after a step too.
     void shapesHeardByTheirCell_data()

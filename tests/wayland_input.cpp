@@ -69,13 +69,17 @@ int Input(const char* game, const std::string& decoration, const std::string& pi
         return Summary();
     const int left = std::stoi(view[5]), top = std::stoi(view[6]);
     // The pointer moved to x, y of weston's output, and the game told it is
-    // there (its surface starts at the view's position), before a click.
-    const auto pointTo = [&](int x, int y) {
+    // there (its surface starts at the view's position), before a click. On
+    // two busy cores weston 16 has at times passed the X pointer on to the
+    // game only many seconds after it moved: the wait is long, and the click
+    // waits for it.
+    const auto pointTo = [&](int x, int y, const std::string& what) {
         PointerTo(d, x, y);
         const int surfaceX = x - std::stoi(view[1]), surfaceY = y - std::stoi(view[2]);
-        const bool told = WaitFor([&] { return PointerAt(Slurp(protocol), surfaceX, surfaceY); }, 5);
-        if (!told)
-            std::printf("NOTE: the game was not told of the pointer at %d, %d of its surface\n", surfaceX, surfaceY);
+        const bool told = WaitFor([&] { return PointerAt(Slurp(protocol), surfaceX, surfaceY); }, 60);
+        Check(told,
+              tag + "weston tells the game the pointer is on " + what + " (" + std::to_string(surfaceX) + ", " +
+                  std::to_string(surfaceY) + " of its surface)");
         return told;
     };
 
@@ -83,7 +87,7 @@ int Input(const char* game, const std::string& decoration, const std::string& pi
     const unsigned long teal = 0x008080, yellow = 0xFFFF00, black = 0x000000;
     Check(WaitFor([&] { return Pixel(d, output, left + 60, top + 100) == yellow; }, 10), "the instructions show");
     // Start: the side panel's 28, 16 in the window, 85 x 29.
-    pointTo(left + 420 + 28 + 40, top + 16 + 14);
+    pointTo(left + 420 + 28 + 40, top + 16 + 14, "Start");
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     XFlush(d);
@@ -108,38 +112,28 @@ int Input(const char* game, const std::string& decoration, const std::string& pi
     // buttons the desktop's settings portal names (GNOME's default: close
     // only; none without a portal, as here) and maximises on a double click
     // on the title bar.
-    bool onTitleBar = false;
     if (decoration == "adwaita") {
-        onTitleBar = pointTo(frameLeft + 60, frameTop + 20);
+        pointTo(frameLeft + 60, frameTop + 20, "the title bar");
         XTestFakeButtonEvent(d, 1, True, CurrentTime);
         XTestFakeButtonEvent(d, 1, False, CurrentTime);
         XFlush(d);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } else {
-        onTitleBar = pointTo(frameRight - 49 + 9, frameTop + 6 + 9);
+        pointTo(frameRight - 49 + 9, frameTop + 6 + 9, "maximise");
     }
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     XFlush(d);
-    // On two busy cores weston 16 has at times stopped passing the X pointer
-    // on to the game for many seconds after the click and the key above: the
-    // title bar then never sees the click, which says nothing of the game.
-    // The checks that need the click are made when the game was told of the
-    // pointer.
-    if (onTitleBar) {
-        Check(WaitFor([&] { return Has(Slurp(protocol), R"(set_maximized\(\))"); }, 2),
-              tag + "the title bar asks for maximise");
-        // The game undoes it (unset_maximized); then the window stands where
-        // it stood, at its own size, in the compositor's scene graph.
-        const auto undone = [&] {
-            const std::string text = Slurp(protocol);
-            std::size_t asked = text.find(".set_maximized()");
-            return asked != std::string::npos && text.find(".unset_maximized()", asked) != std::string::npos;
-        };
-        Check(WaitFor(undone, 5), tag + "the game undoes the maximise");
-    } else {
-        std::printf("NOTE: %sweston passed no pointer move on to the game: maximise was not asked\n", tag.c_str());
-    }
+    Check(WaitFor([&] { return Has(Slurp(protocol), R"(set_maximized\(\))"); }, 10),
+          tag + "the title bar asks for maximise");
+    // The game undoes it (unset_maximized); then the window stands where it
+    // stood, at its own size, in the compositor's scene graph.
+    const auto undone = [&] {
+        const std::string text = Slurp(protocol);
+        std::size_t asked = text.find(".set_maximized()");
+        return asked != std::string::npos && text.find(".unset_maximized()", asked) != std::string::npos;
+    };
+    Check(WaitFor(undone, 10), tag + "the game undoes the maximise");
     std::string graphAfter;
     std::smatch after;
     const auto asBefore = [&] {
