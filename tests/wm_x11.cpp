@@ -445,70 +445,93 @@ int Small(Display* d, const std::string& wm, const char* game, const std::string
     return Summary();
 }
 
-int InSession(const std::string& wm, const char* game, const char* desktopEntry, bool monitors, bool small)
-{
-    Child xvfb, manager, session, zelvik;
-    std::string display;
-    const std::string log = PrivateFolder("zelvik-wm-log") + "/wm.log";
+// The X server and the window manager a check runs under, started in one
+// place and stopped in one (the display first: mutter ends with its
+// session, Xwayland with it).
+struct Desktop {
+    explicit Desktop(const std::string& wm)
+        : wm(wm)
+    {
+    }
+    ~Desktop()
+    {
+        if (d)
+            XCloseDisplay(d);
+        session.Stop();
+        StopWindowManager(manager, wm);
+        xvfb.Stop();
+    }
+    std::string wm, display;
+    Child xvfb, manager, session;
     Display* d = nullptr;
+};
+
+enum class Started { Yes, No, Skipped };
+
+// Starts the X server (two monitors, a small screen or a plain one) and,
+// unless wm is "none", the window manager, once it manages windows. Mutter
+// without an X11 mode runs headless on Wayland with its Xwayland instead.
+Started StartDesktop(Desktop& desk, bool monitors, bool small)
+{
+    const std::string& wm = desk.wm;
+    const std::string log = PrivateFolder("zelvik-wm-log") + "/wm.log";
+    const auto printLog = [&] {
+        std::ifstream in(log);
+        std::printf("%s", std::string(std::istreambuf_iterator<char>(in), {}).c_str());
+    };
     const bool onXwayland = wm == "mutter" && !MutterHasX11Mode();
     if (monitors && onXwayland) {
-        // Nothing here could be checked: ctest reports it as skipped.
         std::printf("SKIP: this mutter has no X11 mode; GNOME places X11 windows through its Xwayland, which "
                     "has no monitors of the test's own\n");
-        return SkipReturnCode;
+        return Started::Skipped;
     }
     if (onXwayland) {
         std::printf("NOTE: this mutter has no X11 mode: the game runs as a client of its Xwayland\n");
-        d = StartMutterXwayland(manager, session, display, log);
-        if (!d) {
-            std::ifstream in(log);
-            std::printf("%s", std::string(std::istreambuf_iterator<char>(in), {}).c_str());
-            return Summary();
+        desk.d = StartMutterXwayland(desk.manager, desk.session, desk.display, log);
+        if (!desk.d) {
+            printLog();
+            return Started::No;
         }
     } else {
-        d = monitors ? StartTwoMonitors(xvfb, display) : StartXvfb(xvfb, display, small ? "640x480x24" : nullptr);
-        Check(d != nullptr, monitors ? "the two-monitor X server starts" : "Xvfb starts and answers");
-        if (!d)
-            return 1;
+        desk.d = monitors ? StartTwoMonitors(desk.xvfb, desk.display)
+                          : StartXvfb(desk.xvfb, desk.display, small ? "640x480x24" : nullptr);
+        Check(desk.d != nullptr, monitors ? "the two-monitor X server starts" : "Xvfb starts and answers");
+        if (!desk.d)
+            return Started::No;
         if (wm == "none")
-            return small ? Small(d, wm, game, display) : Monitors(d, display, wm, game);
+            return Started::Yes;
         // Services the session bus starts for the window manager (KWin's
         // global shortcuts, xfwm4's settings) need the display too.
         const std::string activation = "gdbus call --session --dest org.freedesktop.DBus --object-path "
                                        "/org/freedesktop/DBus --method "
                                        "org.freedesktop.DBus.UpdateActivationEnvironment \"{'DISPLAY': '" +
-            display + "'}\" >/dev/null";
-        Check(std::system(activation.c_str()) == 0, "the session bus starts its services on " + display);
-        Start(manager, WindowManager(wm, display, PrivateFolder("zelvik-wm-config")), {"DISPLAY=" + display},
-              log.c_str());
-        if (manager.pid <= 0)
-            return Summary();
+            desk.display + "'}\" >/dev/null";
+        Check(std::system(activation.c_str()) == 0, "the session bus starts its services on " + desk.display);
+        Start(desk.manager, WindowManager(wm, desk.display, PrivateFolder("zelvik-wm-config")),
+              {"DISPLAY=" + desk.display}, log.c_str());
+        if (desk.manager.pid <= 0)
+            return Started::No;
     }
-    const Window root = DefaultRootWindow(d);
-    const bool managed = WaitFor([&] { return !Property32(d, root, "_NET_SUPPORTING_WM_CHECK").empty(); }, 30);
+    Display* d = desk.d;
+    const bool managed =
+        WaitFor([&] { return !Property32(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK").empty(); }, 30);
     Check(managed, wm + " manages the screen");
     if (!managed) {
-        std::ifstream in(log);
-        std::printf("%s", std::string(std::istreambuf_iterator<char>(in), {}).c_str());
-        return Summary();
+        printLog();
+        return Started::No;
     }
     // Some window managers set the check window before they finish starting:
     // one is ready once it manages a window of its own.
     Check(ManagesWindows(d), wm + " manages a window (WM_STATE set on it)");
-    if (monitors || small) {
-        const int result = monitors ? Monitors(d, display, wm, game) : Small(d, wm, game, display);
-        StopWindowManager(manager, wm);
-        return result;
-    }
+    return Started::Yes;
+}
 
-    StartGame(zelvik, game, display);
-    const Window w = WaitForWindow(d, Title, 20, zelvik.pid);
-    Check(w != 0, "the game's window is mapped");
-    if (!w)
-        return Summary();
-    const Frame first = SettledFrame(d, w, wm);
-
+// The window as task bars and window lists see it: its size, its class
+// (the desktop entry's StartupWMClass), title and icon name, listed, with
+// its icon, and naming its desktop entry.
+void CheckIdentity(Display* d, Window w, const char* desktopEntry)
+{
+    const Window root = DefaultRootWindow(d);
     XWindowAttributes a;
     XGetWindowAttributes(d, w, &a);
     Check(a.width == 561 && a.height == 361, "the client area is 561 x 361");
@@ -545,19 +568,29 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry,
     Check(PropertyText(d, w, "_KDE_NET_WM_DESKTOP_FILE") == "org.zelvik.Zelvik" &&
               PropertyText(d, w, "_GTK_APPLICATION_ID") == "org.zelvik.Zelvik",
           "the window names its desktop entry org.zelvik.Zelvik (_KDE_NET_WM_DESKTOP_FILE, _GTK_APPLICATION_ID)");
+}
 
-    // What the window manager offers, where it says (i3 lists no actions).
+// What the window manager offers for the window, where it says (i3 lists
+// no actions): close, and neither maximise nor minimise.
+struct Offered {
+    bool listed = false;
+    std::vector<long> actions;
+};
+Offered CheckActions(Display* d, Window w, const std::string& wm)
+{
+    const Window root = DefaultRootWindow(d);
+    Offered offered;
     const bool listsActions = Contains(Property32(d, root, "_NET_SUPPORTED"), d, "_NET_WM_ALLOWED_ACTIONS");
     std::vector<long> actions;
     if (listsActions)
         WaitFor([&] { return !(actions = Property32(d, w, "_NET_WM_ALLOWED_ACTIONS")).empty(); }, 5);
-    std::string offered;
+    std::string names;
     for (long atom : actions)
-        offered += " " + AtomName(d, atom);
+        names += " " + AtomName(d, atom);
     if (!listsActions) {
         std::printf("NOTE: %s lists no allowed actions\n", wm.c_str());
     } else {
-        Check(!actions.empty() && Contains(actions, d, "_NET_WM_ACTION_CLOSE"), "close is offered:" + offered);
+        Check(!actions.empty() && Contains(actions, d, "_NET_WM_ACTION_CLOSE"), "close is offered:" + names);
         Check(!Contains(actions, d, "_NET_WM_ACTION_MAXIMIZE_HORZ") &&
                   !Contains(actions, d, "_NET_WM_ACTION_MAXIMIZE_VERT"),
               "maximise is not offered");
@@ -570,10 +603,17 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry,
         else
             Check(!Contains(actions, d, "_NET_WM_ACTION_MINIMIZE"), "minimise is not offered");
     }
+    offered.listed = listsActions;
+    offered.actions = actions;
+    return offered;
+}
 
-    // Start lies at 448, 16 in the window (the side panel's 28, 16); a click on
-    // it through the frame starts play, then P pauses it: the field goes black.
-    const unsigned long teal = 0x008080, yellow = 0xFFFF00, black = 0x000000, purple = 0x800080;
+// Start lies at 448, 16 in the window (the side panel's 28, 16); a click on
+// it through the frame starts play, then P pauses it: the field goes black.
+// The paused field's picture, which nothing after should change.
+std::vector<unsigned long> CheckStartAndPause(Display* d, Window w, const std::string& wm)
+{
+    const unsigned long teal = 0x008080, yellow = 0xFFFF00, black = 0x000000;
     Check(WaitFor([&] { return Pixel(d, w, 60, 100) == yellow; }, 10), "the instructions show");
     // Mutter from 44 on (its frames drawn by a client of its own, on an X
     // server or on its Xwayland) lets a click through to a new window only a
@@ -596,10 +636,14 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry,
     // in play too).
     Check(WaitFor([&] { return Pixel(d, w, 15, 45) == black && Pixel(d, w, 45, 105) == black; }, 5),
           "the key P reaches the game and pauses it");
-    // The paused field's picture, which nothing below should change. (The
-    // side panel's buttons change as the pointer passes over them.)
-    const auto paused = Pixels(d, w, 0, 0, 420, 361);
+    // (Not the side panel: its buttons change as the pointer passes over them.)
+    return Pixels(d, w, 0, 0, 420, 361);
+}
 
+// Where the frame stands once the window manager and the game have answered
+// a click and a key: centred on the screen, where it first stood.
+Frame CheckPlace(Display* d, Window w, const std::string& wm, const Frame& first)
+{
     // Where the frame stands after all that: the window manager and the game
     // have answered a click and a key since the window mapped, so a move that
     // either made after mapping has been made.
@@ -619,7 +663,17 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry,
     Check(first.known && first.x == frame.x && first.y == frame.y,
           "the frame does not move after mapping (first at " + std::to_string(first.x) + ", " +
               std::to_string(first.y) + ")");
+    return frame;
+}
 
+// Full screen and maximise asked for are undone, the window back in its
+// place showing what it showed.
+void CheckStatesUndone(Display* d, Window w, const std::string& wm, const Frame& frame, const Offered& offered,
+                       const std::vector<unsigned long>& paused)
+{
+    const Window root = DefaultRootWindow(d);
+    const bool listsActions = offered.listed;
+    const std::vector<long>& actions = offered.actions;
     // Full screen, then maximise, each asked as a pager or wmctrl asks it (a
     // _NET_WM_STATE message to the root window): the window comes back at
     // once to its size and place. Where the window manager grants full
@@ -699,70 +753,102 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry,
         ask("full screen through Alt+F11", {"_NET_WM_STATE_FULLSCREEN"}, true, XK_F11);
     if (wm == "i3")
         ask("full screen through $mod+f", {"_NET_WM_STATE_FULLSCREEN"}, true, XK_f);
+}
 
-    // A tiling window manager may give the window its own size and keep it:
-    // i3 tiles a floating window when asked (its own "floating disable").
-    // The layout then stands centred in the tile (its field as it was), on
-    // the window's own plain background (black, as the game is paused).
-    if (wm == "i3") {
-        Check(std::system(("DISPLAY=" + display + " i3-msg -q floating disable").c_str()) == 0,
-              "i3-msg floating disable");
-        XWindowAttributes tile {};
-        int x = 0, y = 0;
-        const bool centred = WaitFor(
-            [&] {
-                XGetWindowAttributes(d, w, &tile);
-                x = (tile.width - 561) / 2;
-                y = (tile.height - 361) / 2;
-                return tile.width > 561 && tile.height > 361 && Pixels(d, w, x, y, 420, 361) == paused &&
-                    Pixel(d, w, x + 476, y + 328) == purple && Pixel(d, w, x + 475, y + 328) != purple &&
-                    Pixel(d, w, 0, 0) == black && Pixel(d, w, tile.width - 1, tile.height - 1) == black;
-            },
-            5);
-        if (!centred) {
-            // Where the picture differs, for whoever reads the log.
-            const auto now = Pixels(d, w, x, y, 420, 361);
-            for (std::size_t i = 0; i < now.size() && i < paused.size(); ++i)
-                if (now[i] != paused[i]) {
-                    std::printf("first difference at %zu, %zu of the layout: %06lx, was %06lx\n", i % 420, i / 420,
-                                now[i], paused[i]);
-                    break;
-                }
-        }
-        Check(centred,
-              "tiled at " + std::to_string(tile.width) + " x " + std::to_string(tile.height) +
-                  ", the layout stands whole at " + std::to_string(x) + ", " + std::to_string(y) +
-                  " on the plain background");
+// A tiling window manager may give the window its own size and keep it:
+// i3 tiles a floating window when asked (its own "floating disable").
+// The layout then stands centred in the tile (its field as it was), on
+// the window's own plain background (black, as the game is paused).
+void CheckTiled(Display* d, Window w, const std::string& display, const std::vector<unsigned long>& paused)
+{
+    const unsigned long black = 0x000000, purple = 0x800080;
+    Check(std::system(("DISPLAY=" + display + " i3-msg -q floating disable").c_str()) == 0, "i3-msg floating disable");
+    XWindowAttributes tile {};
+    int x = 0, y = 0;
+    const bool centred = WaitFor(
+        [&] {
+            XGetWindowAttributes(d, w, &tile);
+            x = (tile.width - 561) / 2;
+            y = (tile.height - 361) / 2;
+            return tile.width > 561 && tile.height > 361 && Pixels(d, w, x, y, 420, 361) == paused &&
+                Pixel(d, w, x + 476, y + 328) == purple && Pixel(d, w, x + 475, y + 328) != purple &&
+                Pixel(d, w, 0, 0) == black && Pixel(d, w, tile.width - 1, tile.height - 1) == black;
+        },
+        5);
+    if (!centred) {
+        // Where the picture differs, for whoever reads the log.
+        const auto now = Pixels(d, w, x, y, 420, 361);
+        for (std::size_t i = 0; i < now.size() && i < paused.size(); ++i)
+            if (now[i] != paused[i]) {
+                std::printf("first difference at %zu, %zu of the layout: %06lx, was %06lx\n", i % 420, i / 420, now[i],
+                            paused[i]);
+                break;
+            }
+    }
+    Check(centred,
+          "tiled at " + std::to_string(tile.width) + " x " + std::to_string(tile.height) +
+              ", the layout stands whole at " + std::to_string(x) + ", " + std::to_string(y) +
+              " on the plain background");
+}
+
+// Mutter 48 draws its frames in a client of its own, which draws minimise
+// on every ordinary window; as minimise is not allowed, a click on it
+// leaves the window as it is. (Mutter 43 draws no such button: the click
+// lands on the title bar.) The frames client asks mutter to iconify the
+// window as a pager would (WM_CHANGE_STATE); the test asks the same
+// itself, then asks for "keep above" and waits for it: mutter answers in
+// order, so by then it has answered the iconify requests too.
+void CheckMinimiseRefused(Display* d, Window w, const Frame& frame)
+{
+    const Window root = DefaultRootWindow(d);
+    Click(d, root, frame.x + frame.width - 55, frame.y + 22);
+    SendClientMessage(d, root, w, "WM_CHANGE_STATE", {3}, SubstructureNotifyMask | SubstructureRedirectMask);
+    SendClientMessage(d, root, w, "_NET_WM_STATE",
+                      {1, static_cast<long>(XInternAtom(d, "_NET_WM_STATE_ABOVE", False)), 0, 2},
+                      SubstructureNotifyMask | SubstructureRedirectMask);
+    Check(WaitFor([&] { return Contains(Property32(d, w, "_NET_WM_STATE"), d, "_NET_WM_STATE_ABOVE"); }, 5),
+          "mutter answers a request to keep the window above");
+    const auto state = Property32(d, w, "WM_STATE"); // 1: normal, 3: iconic
+    Check(!state.empty() && state[0] == 1 && !Contains(Property32(d, w, "_NET_WM_STATE"), d, "_NET_WM_STATE_HIDDEN"),
+          "a click where mutter's frame draws minimise, and an iconify request, leave the window shown");
+}
+
+int InSession(const std::string& wm, const char* game, const char* desktopEntry, bool monitors, bool small)
+{
+    Desktop desk(wm);
+    switch (StartDesktop(desk, monitors, small)) {
+    case Started::Skipped: return SkipReturnCode;
+    case Started::No: return Summary();
+    case Started::Yes: break;
+    }
+    if (monitors)
+        return Monitors(desk.d, desk.display, wm, game);
+    if (small) {
+        const int result = Small(desk.d, wm, game, desk.display);
+        desk.d = nullptr; // closed there
+        return result;
     }
 
-    // Mutter 48 draws its frames in a client of its own, which draws minimise
-    // on every ordinary window; as minimise is not allowed, a click on it
-    // leaves the window as it is. (Mutter 43 draws no such button: the click
-    // lands on the title bar.) The frames client asks mutter to iconify the
-    // window as a pager would (WM_CHANGE_STATE); the test asks the same
-    // itself, then asks for "keep above" and waits for it: mutter answers in
-    // order, so by then it has answered the iconify requests too.
-    if (wm == "mutter") {
-        Click(d, root, frame.x + frame.width - 55, frame.y + 22);
-        SendClientMessage(d, root, w, "WM_CHANGE_STATE", {3}, SubstructureNotifyMask | SubstructureRedirectMask);
-        SendClientMessage(d, root, w, "_NET_WM_STATE",
-                          {1, static_cast<long>(XInternAtom(d, "_NET_WM_STATE_ABOVE", False)), 0, 2},
-                          SubstructureNotifyMask | SubstructureRedirectMask);
-        Check(WaitFor([&] { return Contains(Property32(d, w, "_NET_WM_STATE"), d, "_NET_WM_STATE_ABOVE"); }, 5),
-              "mutter answers a request to keep the window above");
-        const auto state = Property32(d, w, "WM_STATE"); // 1: normal, 3: iconic
-        Check(!state.empty() && state[0] == 1 &&
-                  !Contains(Property32(d, w, "_NET_WM_STATE"), d, "_NET_WM_STATE_HIDDEN"),
-              "a click where mutter's frame draws minimise, and an iconify request, leave the window shown");
-    }
+    Display* d = desk.d;
+    Child zelvik;
+    StartGame(zelvik, game, desk.display);
+    const Window w = WaitForWindow(d, Title, 20, zelvik.pid);
+    Check(w != 0, "the game's window is mapped");
+    if (!w)
+        return Summary();
+    const Frame first = SettledFrame(d, w, wm);
+    CheckIdentity(d, w, desktopEntry);
+    const Offered offered = CheckActions(d, w, wm);
+    const std::vector<unsigned long> paused = CheckStartAndPause(d, w, wm);
+    const Frame frame = CheckPlace(d, w, wm, first);
+    CheckStatesUndone(d, w, wm, frame, offered, paused);
+    if (wm == "i3")
+        CheckTiled(d, w, desk.display, paused);
+    if (wm == "mutter")
+        CheckMinimiseRefused(d, w, frame);
     CloseThroughWindowManager(d, w);
     const int status = zelvik.Wait(60);
     CheckExitedCleanly(status, "_NET_CLOSE_WINDOW ends the game with exit status 0");
-    // The display goes first: mutter ends with its session, Xwayland with it.
-    XCloseDisplay(d);
-    session.Stop();
-    StopWindowManager(manager, wm);
-    xvfb.Stop();
     return Summary();
 }
 
