@@ -26,6 +26,11 @@
 # deps (building and playing), package-deps and test-deps.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# The builds are CMake's presets (CMakePresets.json): each target's below, or
+# another given (CI's: PRESET=ci, UNIT_PRESET=ci-unit, WINDOWS_PRESET=ci-windows).
+PRESET ?= tests
+UNIT_PRESET ?= unit
+WINDOWS_PRESET ?= windows
 CMAKE_FLAGS ?=
 # the labels of the tests make test runs (a ctest -L expression), all if empty
 TEST_LABELS ?=
@@ -53,12 +58,12 @@ windows-deps:
 # tests a build folder has stay configured; ctest builds them again before
 # it runs any, so none runs an old program.
 game:
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --preset release -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target ZELVIK
 
 # both tiers of tests, each of their tools required
 build:
-	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON -DZELVIK_DESKTOP_TESTS=ON $(CMAKE_FLAGS)
+	cmake --preset $(PRESET) -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: game
@@ -74,14 +79,14 @@ test: build
 
 # the in-process suites alone need nothing but Qt (its test module included)
 unit:
-	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(CMAKE_FLAGS)
+	cmake --preset $(UNIT_PRESET) -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && { ctest --output-on-failure -j $(JOBS) -L unit; status=$$?; $(SKIPPED); exit $$status; }
 
 # the whole suite three times in a row beside a load on every core, the disk
 # and the memory (scripts/load-test)
 load-test: build
-	bash scripts/load-test 3 "$(MAKE) test BUILD=$(BUILD) CMAKE_FLAGS='$(CMAKE_FLAGS)'"
+	bash scripts/load-test 3 "$(MAKE) test BUILD=$(BUILD) PRESET=$(PRESET) CMAKE_FLAGS='$(CMAKE_FLAGS)'"
 
 # every benchmark, each figure beside its target (about three minutes)
 bench: build
@@ -100,8 +105,7 @@ package: game
 windows:
 	qt=$$(bash scripts/windows-qt -j $(JOBS)) && \
 	  { grep -qs "^Qt6_DIR:PATH=$$qt/" $(WINDOWS_BUILD)/CMakeCache.txt || rm -rf $(WINDOWS_BUILD)/CMakeCache.txt $(WINDOWS_BUILD)/CMakeFiles; } && \
-	  cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$$qt/lib/cmake/Qt6/qt.toolchain.cmake \
-	    $(CMAKE_FLAGS)
+	  ZELVIK_WINDOWS_QT=$$qt cmake --preset $(WINDOWS_PRESET) -B $(WINDOWS_BUILD) $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 # The Wine tests are run from a Linux build, which drives the game through
@@ -109,8 +113,7 @@ windows:
 # need only their own driver, so the rest of it is neither built nor asked
 # for (the fixture "built").
 windows-test: windows
-	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON -DZELVIK_DESKTOP_TESTS=ON \
-	  -DZELVIK_WINDOWS_BUILD=$(CURDIR)/$(WINDOWS_BUILD) $(CMAKE_FLAGS)
+	cmake --preset $(PRESET) -B $(BUILD) -DZELVIK_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target e2e_wine
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L windows -FS built
 
@@ -118,8 +121,8 @@ windows-test: windows
 # stands (WINDOWS_BUILD): the game's folder, its installer and its zip. CI
 # runs them under Debian 13's Wine on what Debian 12 built.
 windows-e2e:
-	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON -DZELVIK_DESKTOP_TESTS=ON \
-	  -DZELVIK_WINDOWS_BUILD=$(WINDOWS_BUILD) -DZELVIK_WINDOWS_AS_BUILT=ON $(CMAKE_FLAGS)
+	cmake --preset $(PRESET) -B $(BUILD) -DZELVIK_WINDOWS_BUILD=$(WINDOWS_BUILD) -DZELVIK_WINDOWS_AS_BUILT=ON \
+	  $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target e2e_wine
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L windows -FS built
 
