@@ -4,7 +4,6 @@
 #include "QtBridge.h"
 
 #include <QAccessibleWidget>
-#include <QApplication>
 
 #include <vector>
 

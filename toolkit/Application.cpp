@@ -23,7 +23,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 

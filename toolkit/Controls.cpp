@@ -5,7 +5,6 @@
 #include "DialogFont.h"
 #include "QtBridge.h"
 
-#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -197,21 +196,19 @@ void TGraphicControl::Invalidate()
     paintedHeight_ = height_;
 }
 
-// --- SurfaceWidget
-
-void SurfaceWidget::paintEvent(QPaintEvent* event)
-{
-    QPainter painter(this);
-    if (control)
-        control->PaintSurface(painter, event->rect());
-}
-
 // --- TWinControl
+
+// Forms' and panels' surfaces draw through their control.
+static void PaintThroughControl(TWinControl* control, QPainter& painter, const QRect& area)
+{
+    control->PaintSurface(painter, area);
+}
 
 TWinControl::TWinControl(TComponent* AOwner, QWidget* widget)
     : TControl(AOwner)
     , widget_(widget)
 {
+    SurfaceWidget::Paint = PaintThroughControl;
     if (auto* link = dynamic_cast<ControlLink*>(widget_))
         link->control = this;
     widget_->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -6,7 +6,6 @@
 
 #include "WindowSystemLinux.h"
 
-#include <QByteArray>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>

@@ -5,12 +5,9 @@
 
 #include <exception>
 #include <functional>
-#include <memory>
+#include <vector>
 
 namespace toolkit {
-
-class TButton;
-class TLabel;
 
 // A top-level window. Its client area is the surface its controls lie on.
 class TForm : public TCustomForm {

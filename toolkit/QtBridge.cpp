@@ -55,4 +55,15 @@ String FromQString(const QString& s)
     return s.toUtf8().toStdString();
 }
 
+// --- SurfaceWidget
+
+void (*SurfaceWidget::Paint)(TWinControl*, QPainter&, const QRect&) = nullptr;
+
+void SurfaceWidget::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    if (control && Paint)
+        Paint(control, painter, event->rect());
+}
+
 } // namespace toolkit

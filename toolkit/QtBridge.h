@@ -9,9 +9,11 @@
 #include "Colors.h"
 
 #include <QColor>
-#include <QPainter>
 #include <QString>
 #include <QWidget>
+
+class QPainter;
+class QRect;
 
 namespace toolkit {
 
@@ -39,14 +41,15 @@ inline TWinControl* ControlOf(const QWidget* widget)
     return link ? link->control : nullptr;
 }
 
-// What a form or a panel draws on: its colour, then its drawn controls
-// (Controls.cpp draws it).
+// What a form or a panel draws on: its colour, then its drawn controls,
+// which its control draws (Paint, handed down by Controls, the unit above).
 class SurfaceWidget : public QWidget, public ControlLink {
 public:
     explicit SurfaceWidget(QWidget* parent = nullptr)
         : QWidget(parent)
     {
     }
+    static void (*Paint)(TWinControl* control, QPainter& painter, const QRect& area);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,6 +3,9 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace toolkit {
 
 static bool noTimers = false;
