@@ -21,9 +21,10 @@
 # make web-serve  serves build-web/ZELVIK/ on 127.0.0.1 (PORT, default 8080)
 # make windows-e2e WINDOWS_BUILD=...  the game, its installer and its zip
 #               of a Windows build made elsewhere, under this machine's Wine
-# make only builds, tests and runs: it installs nothing. scripts/run and
-# scripts/test install what is missing first; so do the opt-in targets
-# deps (building and playing), package-deps and test-deps.
+# make builds, tests and runs with what is installed; only load-test installs
+# something of itself (stress-ng, when it is missing). scripts/run and
+# scripts/test install what is missing first; so do the opt-in targets deps
+# (building and playing), package-deps and test-deps.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 # The builds are CMake's presets (CMakePresets.json): each target's below, or

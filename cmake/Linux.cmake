@@ -28,6 +28,9 @@ set(ZELVIK_WINDOW_ICON ON)
 # The display check before Qt starts, which only Linux makes (tests/tst_display).
 set(ZELVIK_SYSTEM_SUITES tst_display)
 
+# How the soak suite measures the memory a leak would grow.
+set(ZELVIK_MEMORY_IN_USE ${CMAKE_CURRENT_SOURCE_DIR}/tests/MemoryInUsePosix.cpp)
+
 macro(zelvik_system_targets)
   target_sources(zelvik PRIVATE toolkit/SystemPosix.cpp toolkit/DisplayLinux.cpp toolkit/WindowSystemX11.cpp
                                 toolkit/WindowSystemWayland.cpp)

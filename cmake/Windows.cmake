@@ -18,6 +18,9 @@ set(ZELVIK_WINDOW_ICON ON)
 # under Wine (tests/CMakeLists.txt); the desktop tier is Linux's.
 set(ZELVIK_DESKTOP_TESTS OFF)
 
+# How the soak suite measures the memory a leak would grow.
+set(ZELVIK_MEMORY_IN_USE ${CMAKE_CURRENT_SOURCE_DIR}/tests/MemoryInUseWindows.cpp)
+
 macro(zelvik_system_targets)
   target_sources(zelvik PRIVATE toolkit/SystemWindows.cpp toolkit/DisplayWindows.cpp toolkit/WindowSystemWindows.cpp)
   # the application ID (shell32), on every Windows from 7 on

@@ -2,8 +2,8 @@
 // Keyboard and mouse on the window: mnemonics with Alt always and alone while
 // the focus is not in a text box, in either case, never on a hidden button,
 // without moving the focus; Tab and Shift+Tab through every tab stop; arrow
-// keys between the buttons of one group, wrapping; Enter and Space on a
-// focused button; a mouse click focuses and presses.
+// keys from a button to the next or previous control of its group, wrapping;
+// Enter and Space on a focused button; a mouse click focuses and presses.
 
 #include "TestMain.h"
 

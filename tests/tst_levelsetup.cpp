@@ -24,8 +24,9 @@ private slots:
         QTest::addColumn<QPoint>("bottomLeftMarker");
         QTest::addColumn<QPoint>("innerMarker");
         const QPoint tl(4, 4), bl(4, 332), r1(94, 95), dtl(64, 34), dbl(34, 302), dr1(124, 95);
-        // Each level's ball step and time, written here once: the level table
-        // is held to them here, and tests of how it is used may read it.
+        // Each level's ball step and time: the level table is held to them
+        // here. (The soak suite's model writes them once more, as its own:
+        // a model that read the table could not catch a fault in it.)
         const auto row = [&](const char* name, int level, char before, char mode, unsigned interval, const char* time,
                              bool diagonal) {
             QTest::newRow(name) << level << before << interval << QString(time) << mode << (diagonal ? dtl : tl)

@@ -7,6 +7,7 @@
 // ZELVIK_SOAK_SEED replays one, and ZELVIK_SOAK_EVENTS sets the length
 // (20,000 events unless told).
 
+#include "MemoryInUse.h"
 #include "TestMain.h"
 
 #include <QCoreApplication>
@@ -14,15 +15,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
-#ifdef _WIN32
-#include <malloc.h>
-#else
-#include <unistd.h>
-#endif
 
 using namespace toolkit;
 
@@ -259,27 +254,6 @@ String RandomText(std::mt19937& random)
     case 1: return pieces[random() % pieces.size()] + pieces[random() % pieces.size()];
     default: return pieces[random() % pieces.size()];
     }
-}
-
-// The memory a leak would grow: on Linux the pages resident, on Windows the
-// bytes in use on the C runtime's heap, which every allocation of the game
-// and of Qt comes from (Wine's working set of a process is not kept up to
-// date while it runs).
-long MemoryInUseKiB()
-{
-#ifdef _WIN32
-    _HEAPINFO entry {};
-    long long used = 0;
-    while (_heapwalk(&entry) == _HEAPOK)
-        if (entry._useflag == _USEDENTRY)
-            used += static_cast<long long>(entry._size);
-    return static_cast<long>(used / 1024);
-#else
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-#endif
 }
 
 } // namespace

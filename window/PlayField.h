@@ -3,8 +3,9 @@
 
 // The play field's geometry, in client pixels: the window's size, the grid,
 // where the ball starts, where the markers stand and the cells the ball must
-// land on. The window is laid out from it, the rules play on it and the
-// tests aim the ball with it.
+// land on. The window is laid out from it and the rules play on it. The
+// tests write their places as numbers of their own, so that a wrong place
+// here is caught rather than shared.
 
 #include <cstddef>
 #include <cstdint>
