@@ -476,6 +476,22 @@ void Click(Display* d, Window w, int x, int y)
             return false;
         },
         5);
+    // And the press goes to the window the server has under the point: for
+    // a moment after a window maps another may lie over it (under mutter 48,
+    // an input-only window of one WM_NAME, for some 10 ms), and a click then
+    // is lost. The click waits until the point is on w (or on a window
+    // inside it).
+    const auto onWindow = [&] {
+        for (Window at = DefaultRootWindow(d), under = 0;; at = under) {
+            if (at == w)
+                return true;
+            int cx = 0, cy = 0;
+            if (!XTranslateCoordinates(d, DefaultRootWindow(d), at, rx, ry, &cx, &cy, &under) || !under)
+                return false;
+        }
+    };
+    if (!WaitFor(onWindow, 10))
+        std::printf("NOTE: another window lies over %d, %d of the window clicked\n", x, y);
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     XFlush(d);

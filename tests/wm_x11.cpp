@@ -611,25 +611,12 @@ Offered CheckActions(Display* d, Window w, const std::string& wm)
 // Start lies at 448, 16 in the window (the side panel's 28, 16); a click on
 // it through the frame starts play, then P pauses it: the field goes black.
 // The paused field's picture, which nothing after should change.
-std::vector<unsigned long> CheckStartAndPause(Display* d, Window w, const std::string& wm)
+std::vector<unsigned long> CheckStartAndPause(Display* d, Window w)
 {
     const unsigned long teal = 0x008080, yellow = 0xFFFF00, black = 0x000000;
     Check(WaitFor([&] { return Pixel(d, w, 60, 100) == yellow; }, 10), "the instructions show");
-    // Mutter from 44 on (its frames drawn by a client of its own, on an X
-    // server or on its Xwayland) lets a click through to a new window only a
-    // moment after it maps, and nothing outside tells when: there the click
-    // is made again until the game answers it.
-    const bool retries = wm == "mutter";
-    int clicks = 0;
-    bool started = false;
-    while (!started && clicks < (retries ? 10 : 1)) {
-        Click(d, w, 448 + 40, 16 + 14);
-        ++clicks;
-        started =
-            WaitFor([&] { return Pixel(d, w, 195, 165) == teal && Pixel(d, w, 60, 100) != yellow; }, retries ? 1 : 5);
-    }
-    if (retries)
-        std::printf("NOTE: mutter: the game answered click %d\n", clicks);
+    Click(d, w, 448 + 40, 16 + 14);
+    const bool started = WaitFor([&] { return Pixel(d, w, 195, 165) == teal && Pixel(d, w, 60, 100) != yellow; }, 10);
     Check(started, "a click on Start through the frame starts level 1");
     Key(d, XK_p);
     // Two points inside cells of the field (not on its lines, which are black
@@ -839,7 +826,7 @@ int InSession(const std::string& wm, const char* game, const char* desktopEntry,
     const Frame first = SettledFrame(d, w, wm);
     CheckIdentity(d, w, desktopEntry);
     const Offered offered = CheckActions(d, w, wm);
-    const std::vector<unsigned long> paused = CheckStartAndPause(d, w, wm);
+    const std::vector<unsigned long> paused = CheckStartAndPause(d, w);
     const Frame frame = CheckPlace(d, w, wm, first);
     CheckStatesUndone(d, w, wm, frame, offered, paused);
     if (wm == "i3")
