@@ -476,11 +476,12 @@ void Click(Display* d, Window w, int x, int y)
             return false;
         },
         5);
-    // And the press goes to the window the server has under the point: for
-    // a moment after a window maps another may lie over it (under mutter 48,
-    // an input-only window of one WM_NAME, for some 10 ms), and a click then
-    // is lost. The click waits until the point is on w (or on a window
-    // inside it).
+    // A player clicks what the screen shows: the press is made once the point
+    // is on w (or on a window inside it), with no other window over it (for
+    // some 10 ms after a window maps under mutter 48, an input-only one is),
+    // and once the screen shows there what w shows. A compositing window
+    // manager shows a new window a moment after it maps, when it has drawn
+    // it; mutter 48 drops a click on a window it does not show yet.
     const auto onWindow = [&] {
         for (Window at = DefaultRootWindow(d), under = 0;; at = under) {
             if (at == w)
@@ -490,8 +491,12 @@ void Click(Display* d, Window w, int x, int y)
                 return false;
         }
     };
-    if (!WaitFor(onWindow, 10))
-        std::printf("NOTE: another window lies over %d, %d of the window clicked\n", x, y);
+    const auto shown = [&] {
+        return w == DefaultRootWindow(d) ||
+            Pixels(d, DefaultRootWindow(d), rx - 1, ry - 1, 3, 3) == Pixels(d, w, x - 1, y - 1, 3, 3);
+    };
+    if (!WaitFor([&] { return onWindow() && shown(); }, 10))
+        std::printf("NOTE: the screen does not show the window clicked at %d, %d of it\n", x, y);
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     XFlush(d);

@@ -83,7 +83,8 @@ unsigned long Pixel(Display* d, Window w, int x, int y);
 // The RGB pixels of a block of the window, row by row; empty if it cannot be read.
 std::vector<unsigned long> Pixels(Display* d, Window w, int x, int y, int width, int height);
 void Key(Display* d, unsigned long keysym, bool alt = false);
-// A click at x, y of w, once the server has the pointer there and w under it.
+// A click at x, y of w, once the server has the pointer there and w under it,
+// and the screen shows there what w shows.
 void Click(Display* d, Window w, int x, int y);
 // Sends a 32-bit client message of this type about window to target.
 void SendClientMessage(Display* d, Window target, Window window, const char* type, std::initializer_list<long> data,
