@@ -114,6 +114,18 @@ class Browser:
         # its clock runs
         self.clock = None
 
+    def resize(self, width, height, scale=1):
+        """The window made width x height CSS pixels at a device pixel
+        ratio of scale, as a player resizes it, zooms or turns a phone."""
+        self.tools.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=scale,
+                        mobile=False)
+        self.width, self.height = width, height
+
+    def status(self):
+        """The page's own line (what it says when the game cannot start), or
+        None while it is hidden."""
+        return self.tools.evaluate("(s => s.hidden ? null : s.textContent)(document.getElementById('status'))")
+
     def serve(self, folder):
         """Serves folder, on the port of the folder served before if there
         was one (the page's origin stays the same), or on a free one."""

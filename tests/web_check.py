@@ -321,6 +321,92 @@ def starts_and_plays(browser, what):
           f"the title {browser.tools.evaluate('document.title')!r}, the ball's rows {rows}")
 
 
+def held(folder, pictures):
+    """The page as players hold it: made smaller after loading (the game
+    moves in it), zoomed after loading, and smaller than the game. Clicks
+    land where the game is drawn now; the canvas follows the scale; the
+    game's left and top are never out of reach, and the wheel over it
+    scrolls the page."""
+    from browser import Browser
+    browser = Browser(folder, 1280, 900)
+    try:
+        browser.open()
+        check(wait_for(lambda: browser.tools.evaluate("document.title") == TITLE, 60), "the page comes up at 1280 x 900")
+        browser.resize(900, 700)
+        check(wait_for(lambda: browser.rect("#screen")[:2] == [(900 - 561) / 2, (700 - 361) / 2], 10),
+              "made 900 x 700, the game is in the middle of it again", f"{browser.rect('#screen')}")
+        left, top = browser.rect("#screen")[:2]
+        field = lambda: browser.picture(left, top, 561, 361)  # noqa: E731
+        check(wait_for(lambda: field().getpixel((60, 100)) == YELLOW, 30), "the instructions show where it is now")
+        browser.click(left + START[0], top + START[1])
+        check(wait_for(lambda: field().getpixel((60, 100)) != YELLOW and ball_cell(field()) is not None, 30),
+              "a click on Start where Start is drawn now starts the game")
+        browser.click(left + PAUSE[0], top + PAUSE[1])
+        check(wait_for(lambda: field().getpixel((10, 200)) == BLACK, 30),
+              "a click on Pause where Pause is drawn now pauses it")
+
+        # A zoom after loading, as the browser's zoom makes it: the device
+        # pixel ratio from 1 to 1.25 and to 1.5, and the page that much
+        # smaller in CSS pixels (900 x 700 device pixels all along).
+        for scale in (1.25, 1.5):
+            browser.resize(round(900 / scale), round(700 / scale), scale)
+            check(wait_for(lambda: browser.rect("#screen")[:2] == [(round(900 / scale) - 561) / 2,
+                                                                   (round(700 / scale) - 361) / 2], 10),
+                  f"zoomed to {scale}, the game is in the middle of the page again", f"{browser.rect('#screen')}")
+            left, top = browser.rect("#screen")[:2]
+            canvas = ("(() => { const root = document.querySelector('#qt-shadow-container');"
+                      " const c = root.shadowRoot.querySelector('.qt-window canvas');"
+                      " return [c.width, c.height]; })()")
+            check(wait_for(lambda: browser.tools.evaluate(canvas) == [round(561 * scale), round(361 * scale)], 10),
+                  f"zoomed to {scale} after loading, the game is drawn in the new scale's pixels",
+                  f"{browser.tools.evaluate(canvas)}")
+            browser.click(left + PAUSE[0], top + PAUSE[1])
+            check(wait_for(lambda: field().getpixel((10, 200)) != BLACK, 30),
+                  f"at {scale}, a click on Pause where it is drawn goes on with the game")
+            browser.click(left + PAUSE[0], top + PAUSE[1])
+            check(wait_for(lambda: field().getpixel((10, 200)) == BLACK, 30), "and pauses it again")
+        field().save(os.path.join(pictures, "web-zoomed.png"))
+
+        # Smaller than the game: it starts at the page's top left, and the
+        # page scrolls to the rest; the wheel over the game scrolls it.
+        browser.resize(400, 300)
+        check(wait_for(lambda: browser.rect("#screen")[:2] == [0, 0], 10),
+              "in a 400 x 300 window the game's left and top are on the page", f"{browser.rect('#screen')}")
+        browser.tools.call("Input.dispatchMouseEvent", type="mouseWheel", x=100, y=100, deltaX=0, deltaY=120)
+        check(wait_for(lambda: browser.tools.evaluate("scrollY") > 0, 10), "the wheel over the game scrolls the page",
+              f"scrollY {browser.tools.evaluate('scrollY')}")
+    finally:
+        browser.close()
+
+
+def broken(folder):
+    """The page hosted wrongly says so in one line a host can act on: its
+    program missing, its program damaged, the page opened from a file."""
+    import shutil
+    import tempfile
+    from browser import Browser
+    work = tempfile.mkdtemp(prefix="zelvik-web-broken-")
+    missing, damaged = os.path.join(work, "missing"), os.path.join(work, "damaged")
+    shutil.copytree(folder, missing)
+    os.remove(os.path.join(missing, "ZELVIK.wasm"))
+    shutil.copytree(folder, damaged)
+    with open(os.path.join(damaged, "ZELVIK.wasm"), "r+b") as f:
+        f.truncate(os.path.getsize(os.path.join(damaged, "ZELVIK.wasm")) // 2)
+    browser = Browser(missing)
+    try:
+        for where, wanted in ((missing, "could not be fetched from the server"), (damaged, "is damaged")):
+            browser.serve(where)
+            browser.open()
+            check(wait_for(lambda: wanted in (browser.status() or ""), 60),
+                  f"its program {os.path.basename(where)}, the page says it \"{wanted}\"", f"{browser.status()!r}")
+        browser.tools.call("Page.navigate", url="file://" + os.path.join(folder, "index.html"))
+        check(wait_for(lambda: "open it through a web server" in (browser.status() or ""), 30),
+              "opened from a file, the page says to open it through a web server", f"{browser.status()!r}")
+    finally:
+        browser.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def another_build(folder, work):
     """The page's folder as a rebuild with a change makes it: a copy with
     its program changed, and its own files written again for it (as the
@@ -498,6 +584,8 @@ def main():
         locale(sys.argv[2], sys.argv[4])
         kept(sys.argv[2], sys.argv[4])
         heard(sys.argv[2])
+        held(sys.argv[2], sys.argv[4])
+        broken(sys.argv[2])
         return summary()
     return in_private_session(os.path.abspath(__file__), sys.argv[1:4], ["chromium"], "zelvik-web")
 

@@ -5,7 +5,11 @@
 // (the tab's).
 #include "WindowSystemWeb.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QPoint>
+#include <QRect>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -15,7 +19,35 @@
 EM_JS(void, zelvik_set_page_title, (const char* title), {
     document.title = UTF8ToString(title);
 });
+// Tells the program of every change of the page's scale: a zoom (which
+// resizes the page in CSS pixels too), a monitor of another scale (which a
+// media query tells). Qt's screen takes its new scale, and the game draws
+// itself again at it.
+EM_JS(void, zelvik_watch_scale, (), {
+    let scale = devicePixelRatio;
+    const check = () => {
+        if (devicePixelRatio === scale)
+            return;
+        scale = devicePixelRatio;
+        Module.qtResizeAllScreens();
+        Module._zelvik_scale_changed();
+    };
+    addEventListener('resize', check);
+    const watch = () => matchMedia('(resolution: ' + devicePixelRatio + 'dppx)').addEventListener('change', () => {
+        check();
+        watch();
+    }, {once: true});
+    watch();
+});
 // clang-format on
+
+// Qt draws a window at a new scale only when it draws it again: each is.
+extern "C" EMSCRIPTEN_KEEPALIVE void zelvik_scale_changed()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            window->update();
+}
 
 namespace toolkit {
 
@@ -46,6 +78,30 @@ private:
     static void Give(QWidget* window) { zelvik_set_page_title(window->windowTitle().toUtf8().constData()); }
 };
 
+// Keeps the window where it is on the page's screen when the screen moves in
+// the page (the window made larger or smaller, the page zoomed, a phone
+// turned): Qt gives the screen its new place in the page, and leaves the
+// window where the screen was, where clicks and taps would then be taken
+// for it.
+class FollowScreen : public QObject {
+public:
+    static constexpr const char* Name = "zelvik-follow-screen";
+
+    explicit FollowScreen(QWidget* window)
+        : QObject(window)
+        , at_(window->screen()->geometry().topLeft())
+    {
+        setObjectName(Name);
+        connect(window->screen(), &QScreen::geometryChanged, this, [this, window](const QRect& now) {
+            window->move(window->pos() + now.topLeft() - at_);
+            at_ = now.topLeft();
+        });
+    }
+
+private:
+    QPoint at_;
+};
+
 class Web : public WindowSystem {
 public:
     void ShowKeeping(QWidget* window, Qt::Alignment) override
@@ -56,6 +112,10 @@ public:
         window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         if (!window->findChild<QObject*>(PageTitle::Name, Qt::FindDirectChildrenOnly))
             new PageTitle(window);
+        if (!window->findChild<QObject*>(FollowScreen::Name, Qt::FindDirectChildrenOnly))
+            new FollowScreen(window);
+        static const bool watching = (zelvik_watch_scale(), true);
+        Q_UNUSED(watching);
         window->show();
     }
     // Qt's page stacks a modal box shown over another below it, where the
