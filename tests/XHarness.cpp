@@ -491,9 +491,18 @@ void Click(Display* d, Window w, int x, int y)
                 return false;
         }
     };
+    // (A rootless Xwayland holds no picture of the screen, and refuses to
+    // give one: there the compositor's is not to be read, and only the
+    // window under the point is waited for.)
     const auto shown = [&] {
-        return w == DefaultRootWindow(d) ||
-            Pixels(d, DefaultRootWindow(d), rx - 1, ry - 1, 3, 3) == Pixels(d, w, x - 1, y - 1, 3, 3);
+        if (w == DefaultRootWindow(d))
+            return true;
+        XSync(d, False);
+        const auto handler = XSetErrorHandler(IgnoreXErrors);
+        const auto screen = Pixels(d, DefaultRootWindow(d), rx - 1, ry - 1, 3, 3);
+        XSync(d, False);
+        XSetErrorHandler(handler);
+        return screen.empty() || screen == Pixels(d, w, x - 1, y - 1, 3, 3);
     };
     if (!WaitFor([&] { return onWindow() && shown(); }, 10))
         std::printf("NOTE: the screen does not show the window clicked at %d, %d of it\n", x, y);
