@@ -121,6 +121,21 @@ class Browser:
                         mobile=False)
         self.width, self.height = width, height
 
+    def phone(self, width, height, scale, sideways=False):
+        """The page on a phone's screen of width x height CSS pixels at a
+        device pixel ratio of scale, with touch, upright or sideways."""
+        orientation = {"type": "landscapePrimary", "angle": 90} if sideways else {"type": "portraitPrimary",
+                                                                                    "angle": 0}
+        self.tools.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        self.tools.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=scale,
+                        mobile=True, screenWidth=width, screenHeight=height, screenOrientation=orientation)
+        self.width, self.height = width, height
+
+    def tap(self, x, y):
+        """A finger's tap at x, y of the page (its layout, in CSS pixels)."""
+        self.tools.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        self.tools.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
     def status(self):
         """The page's own line (what it says when the game cannot start), or
         None while it is hidden."""

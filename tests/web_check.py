@@ -379,6 +379,49 @@ def held(folder, pictures):
         browser.close()
 
 
+def phone(folder, pictures):
+    """The page on a phone: held upright (390 x 844 at 3), the browser shows
+    the whole game scaled to the screen's width, drawn in its own pixels, and
+    a tap on Start starts it; turned sideways (844 x 390), the game is at its
+    own size, whole on the screen, and a tap on Pause where it is now pauses
+    it."""
+    from browser import Browser
+    browser = Browser(folder, 390, 844)
+    try:
+        browser.phone(390, 844, 3)
+        browser.open()
+        check(wait_for(lambda: browser.tools.evaluate("document.title") == TITLE, 60), "the page comes up on a phone")
+        view = lambda: browser.tools.evaluate("[visualViewport.width, visualViewport.height, visualViewport.scale]")  # noqa: E731
+        rect = browser.rect("#screen")
+        width, height, scale = view()
+        check(rect[0] >= 0 and rect[0] + rect[2] <= width and abs(width * scale - 390) < 1,
+              "upright, the whole game is on the screen, scaled to its width, with no panning",
+              f"the game at {rect}, the view {width} x {height} at {scale}")
+        canvas = ("(() => { const root = document.querySelector('#qt-shadow-container');"
+                  " const c = root.shadowRoot.querySelector('.qt-window canvas'); return [c.width, c.height]; })()")
+        check(browser.tools.evaluate(canvas)[0] >= round(561 * 3 * scale) - 1,
+              "and drawn in the screen's own pixels", f"{browser.tools.evaluate(canvas)}")
+        left, top = rect[0], rect[1]
+        # what the game's windows have painted there (a capture of the page
+        # is taken at the phone's own scale)
+        field = lambda: browser.painted(left, top, 561, 361)  # noqa: E731
+        browser.tap(left + START[0], top + START[1])
+        check(wait_for(lambda: field().getpixel((60, 100)) != YELLOW and ball_cell(field()) is not None, 30),
+              "a tap on Start starts the game")
+        browser.phone(844, 390, 3, sideways=True)
+        check(wait_for(lambda: abs(view()[2] - 1) < 0.01 and browser.rect("#screen")[1] >= 0
+                       and browser.rect("#screen")[1] + 361 <= 390, 10),
+              "turned sideways, the game is at its own size, whole on the screen",
+              f"the game at {browser.rect('#screen')}, the view {view()}")
+        left, top = browser.rect("#screen")[:2]
+        browser.tap(left + PAUSE[0], top + PAUSE[1])
+        check(wait_for(lambda: field().getpixel((10, 200)) == BLACK, 30),
+              "a tap on Pause where it is now pauses it")
+        field().save(os.path.join(pictures, "web-phone-sideways.png"))
+    finally:
+        browser.close()
+
+
 def broken(folder):
     """The page hosted wrongly says so in one line a host can act on: its
     program missing, its program damaged, the page opened from a file."""
@@ -585,6 +628,7 @@ def main():
         kept(sys.argv[2], sys.argv[4])
         heard(sys.argv[2])
         held(sys.argv[2], sys.argv[4])
+        phone(sys.argv[2], sys.argv[4])
         broken(sys.argv[2])
         return summary()
     return in_private_session(os.path.abspath(__file__), sys.argv[1:4], ["chromium"], "zelvik-web")
