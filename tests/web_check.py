@@ -153,6 +153,13 @@ def play(folder, startup, pictures):
               "and each tick after it opens another over it: the timers go on", browser.windows())
         check(set(browser.windows()[1:]) == {"Zelvik"}, "each box is titled with the program's name, as on the desktop",
               browser.windows())
+        # The boxes' title bars as on the desktop: no Qt logo, the title in
+        # the game's face.
+        frames = browser._shown_windows(
+            "(t => [getComputedStyle(t.querySelector('.image-button')).display,"
+            " getComputedStyle(t.querySelector('.window-name')).fontFamily])(w.querySelector('.title-bar'))")[1:]
+        check(frames and all(display == "none" and face.startswith('"Liberation Sans"') for display, face in frames),
+              "the boxes' title bars show no Qt logo, and their titles are in the game's face", f"{frames}")
         field().save(os.path.join(pictures, "web-cascade.png"))
         # The ball, turned left from the edit box in column 6, leaves the
         # field on its seventh step: the game is over and no tick comes. OK

@@ -39,6 +39,24 @@ EM_JS(void, zelvik_watch_scale, (), {
     }, {once: true});
     watch();
 });
+// The frames Qt's page draws around a window that has one (the error boxes)
+// as the desktop's: no Qt logo in the title bar, the title in the game's
+// face (where the player's machine has it, else the nearest sans face).
+EM_JS(void, zelvik_style_frames, (), {
+    // (Qt's windows are in a shadow tree of the screen's element, or of an
+    // element of its own inside it.)
+    const hosts = (Module.qtContainerElements || []).flatMap(c => [c, ...c.querySelectorAll('*')]);
+    for (const host of hosts) {
+        const root = host.shadowRoot;
+        if (!root || root.getElementById('zelvik-frames'))
+            continue;
+        const style = document.createElement('style');
+        style.id = 'zelvik-frames';
+        style.textContent = '.title-bar .image-button:first-child { display: none; }' +
+            ' .title-bar .window-name { font: 13px "Liberation Sans", Arial, Helvetica, sans-serif; }';
+        root.appendChild(style);
+    }
+});
 // clang-format on
 
 // Qt draws a window at a new scale only when it draws it again: each is.
@@ -114,7 +132,7 @@ public:
             new PageTitle(window);
         if (!window->findChild<QObject*>(FollowScreen::Name, Qt::FindDirectChildrenOnly))
             new FollowScreen(window);
-        static const bool watching = (zelvik_watch_scale(), true);
+        static const bool watching = (zelvik_watch_scale(), zelvik_style_frames(), true);
         Q_UNUSED(watching);
         window->show();
     }
