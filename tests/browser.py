@@ -153,6 +153,23 @@ class Browser:
         self.address = self.server.stdout.readline().strip()
         check(self.address.startswith("http://127.0.0.1:"), f"the page is served on 127.0.0.1 ({self.address})")
 
+    def serve_wasm_as(self, folder, kind):
+        """Serves folder on the port of the folder served before, as a
+        server that sends .wasm files as kind would."""
+        port = self.address.rsplit(":", 1)[1].strip("/")
+        self.stop_serving()
+        program = ("import functools, http.server, sys\n"
+                   "class H(http.server.SimpleHTTPRequestHandler):\n"
+                   "    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,"
+                   f" '.wasm': {kind!r}, '.js': 'text/javascript'}}\n"
+                   "    def log_message(self, *a): pass\n"
+                   f"s = http.server.ThreadingHTTPServer(('127.0.0.1', {port}),"
+                   f" functools.partial(H, directory={folder!r}))\n"
+                   "print('ready', flush=True)\n"
+                   "s.serve_forever()\n")
+        self.server = self.children.start([sys.executable, "-c", program], stdout=subprocess.PIPE, text=True)
+        check(self.server.stdout.readline().strip() == "ready", f"the page is served with .wasm as {kind}")
+
     def stop_serving(self):
         """The server stopped: the page's address answers no more."""
         self.server.terminate()

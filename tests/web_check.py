@@ -431,7 +431,8 @@ def phone(folder, pictures):
 
 def broken(folder):
     """The page hosted wrongly says so in one line a host can act on: its
-    program missing, its program damaged, the page opened from a file."""
+    program missing, its program damaged, its program sent as another type
+    (where the game still starts), the page opened from a file."""
     import shutil
     import tempfile
     from browser import Browser
@@ -455,6 +456,18 @@ def broken(folder):
     finally:
         browser.close()
         shutil.rmtree(work, ignore_errors=True)
+    # In a browser of its own: once the game is up, the page's worker keeps
+    # its files, and would serve them to the cases above.
+    browser = Browser(folder)
+    try:
+        browser.serve_wasm_as(folder, "application/octet-stream")
+        browser.open()
+        note = lambda: browser.tools.evaluate("(n => n.hidden ? '' : n.textContent)(document.getElementById('note'))")  # noqa: E731
+        check(wait_for(lambda: browser.tools.evaluate("document.title") == TITLE and "application/wasm" in note(), 60),
+              "served as application/octet-stream, the game starts, and the page says to serve .wasm as "
+              "application/wasm", f"the title {browser.tools.evaluate('document.title')!r}, the note {note()!r}")
+    finally:
+        browser.close()
 
 
 def another_build(folder, work):
