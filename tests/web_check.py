@@ -389,9 +389,10 @@ def held(folder, pictures):
 def phone(folder, pictures):
     """The page on a phone: held upright (390 x 844 at 3), the browser shows
     the whole game scaled to the screen's width, drawn in its own pixels, and
-    a tap on Start starts it; turned sideways (844 x 390), the game is at its
-    own size, whole on the screen, and a tap on Pause where it is now pauses
-    it."""
+    a tap on Start starts it without asking for the on-screen keyboard, which
+    a tap on the time box asks for; turned sideways (844 x 390), the game is
+    at its own size, whole on the screen, and a tap on Pause where it is now
+    pauses it."""
     from browser import Browser
     browser = Browser(folder, 390, 844)
     try:
@@ -412,9 +413,19 @@ def phone(folder, pictures):
         # what the game's windows have painted there (a capture of the page
         # is taken at the phone's own scale)
         field = lambda: browser.painted(left, top, 561, 361)  # noqa: E731
+        # The on-screen keyboard: asked for by the focused input element
+        # unless it says inputmode="none".
+        focused = ("(() => { let e = document.activeElement;"
+                   " while (e && e.shadowRoot && e.shadowRoot.activeElement) e = e.shadowRoot.activeElement;"
+                   " return e && e.tagName === 'INPUT' ? (e.getAttribute('inputmode') || 'text') : 'none'; })()")
         browser.tap(left + START[0], top + START[1])
         check(wait_for(lambda: field().getpixel((60, 100)) != YELLOW and ball_cell(field()) is not None, 30),
               "a tap on Start starts the game")
+        check(browser.tools.evaluate(focused) == "none", "and leaves no text input asking for the on-screen keyboard",
+              browser.tools.evaluate(focused))
+        browser.tap(left + TIME_BOX[0], top + TIME_BOX[1])
+        check(wait_for(lambda: browser.tools.evaluate(focused) == "text", 10),
+              "a tap on the time box focuses a text input, for the on-screen keyboard", browser.tools.evaluate(focused))
         browser.phone(844, 390, 3, sideways=True)
         check(wait_for(lambda: abs(view()[2] - 1) < 0.01 and browser.rect("#screen")[1] >= 0
                        and browser.rect("#screen")[1] + 361 <= 390, 10),

@@ -57,6 +57,18 @@ EM_JS(void, zelvik_style_frames, (), {
         root.appendChild(style);
     }
 });
+// On a touch screen Qt's page keeps the keyboard focus in an input element of
+// its own, and a phone brings up its on-screen keyboard for it whatever has
+// the focus: the keyboard is asked for only while a control that takes
+// typing (a text box) has it.
+EM_JS(void, zelvik_keyboard_wanted, (int wanted), {
+    for (const input of document.body.querySelectorAll(':scope > input')) {
+        if (wanted)
+            input.removeAttribute('inputmode');
+        else
+            input.setAttribute('inputmode', 'none');
+    }
+});
 // clang-format on
 
 // Qt draws a window at a new scale only when it draws it again: each is.
@@ -132,7 +144,17 @@ public:
             new PageTitle(window);
         if (!window->findChild<QObject*>(FollowScreen::Name, Qt::FindDirectChildrenOnly))
             new FollowScreen(window);
-        static const bool watching = (zelvik_watch_scale(), zelvik_style_frames(), true);
+        static const bool watching = [] {
+            zelvik_watch_scale();
+            zelvik_style_frames();
+            const auto typing = [](const QWidget* focus) {
+                zelvik_keyboard_wanted(focus && focus->testAttribute(Qt::WA_InputMethodEnabled));
+            };
+            QObject::connect(qApp, &QApplication::focusChanged, qApp,
+                             [typing](QWidget*, QWidget* now) { typing(now); });
+            typing(QApplication::focusWidget());
+            return true;
+        }();
         Q_UNUSED(watching);
         window->show();
     }
