@@ -440,6 +440,39 @@ def phone(folder, pictures):
         browser.close()
 
 
+def layouts(folder):
+    """Under a layout without Latin letters (Russian), the key marked S
+    starts the game as S does: with Alt, and alone on a focused button."""
+    from browser import Browser
+    browser = Browser(folder)
+    try:
+        browser.open()
+        check(wait_for(lambda: browser.tools.evaluate("document.title") == TITLE, 60), "the page comes up")
+        left, top = browser.rect("#screen")[:2]
+        field = lambda: browser.picture(left, top, 561, 361)  # noqa: E731
+
+        def russian_s(alt):
+            # the key marked S under a Russian layout: the letter ы, at KeyS
+            for kind in ("keyDown", "keyUp"):
+                browser.tools.call("Input.dispatchKeyEvent", type=kind, key="ы", code="KeyS",
+                                   windowsVirtualKeyCode=83, nativeVirtualKeyCode=83, modifiers=1 if alt else 0,
+                                   **({"text": "ы"} if kind == "keyDown" and not alt else {}))
+
+        browser.click(left + PANEL[0], top + PANEL[1])
+        russian_s(alt=True)
+        check(wait_for(lambda: field().getpixel((60, 100)) != YELLOW and ball_cell(field()) is not None, 30),
+              "under a Russian layout, Alt with the key marked S starts the game")
+        browser.click(left + PAUSE[0], top + PAUSE[1])
+        check(wait_for(lambda: field().getpixel((10, 200)) == BLACK, 30), "a click on Pause pauses it")
+        # Pause has the focus now: the key alone is its mnemonic, and S
+        # starts level 1 again.
+        russian_s(alt=False)
+        check(wait_for(lambda: field().getpixel((10, 200)) != BLACK, 30),
+              "and the key marked S alone, on the focused button, starts it again")
+    finally:
+        browser.close()
+
+
 def broken(folder):
     """The page hosted wrongly says so in one line a host can act on: its
     program missing, its program damaged, its program sent as another type
@@ -660,6 +693,7 @@ def main():
         heard(sys.argv[2])
         held(sys.argv[2], sys.argv[4])
         phone(sys.argv[2], sys.argv[4])
+        layouts(sys.argv[2])
         broken(sys.argv[2])
         return summary()
     return in_private_session(os.path.abspath(__file__), sys.argv[1:4], ["chromium"], "zelvik-web")

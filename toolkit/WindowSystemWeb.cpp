@@ -62,12 +62,39 @@ EM_JS(void, zelvik_style_frames, (), {
 // the focus: the keyboard is asked for only while a control that takes
 // typing (a text box) has it.
 EM_JS(void, zelvik_keyboard_wanted, (int wanted), {
+    Module.zelvikTyping = !!wanted;
     for (const input of document.body.querySelectorAll(':scope > input')) {
         if (wanted)
             input.removeAttribute('inputmode');
         else
             input.setAttribute('inputmode', 'none');
     }
+});
+// A mnemonic is the key under the player's finger, whatever the layout:
+// under a layout without Latin letters (Russian, Greek) the key marked S
+// gives another letter, and Qt's page knows no fallback to the Latin one, as
+// its desktop platforms do. With Alt, or while no text box has the focus,
+// such a key goes to the game as the Latin letter of its place (its code);
+// typed into a text box, it stays the layout's own.
+EM_JS(void, zelvik_latin_mnemonics, (), {
+    const latin = event => {
+        const letter = event.code.length === 4 && event.code.startsWith('Key') ? event.code[3] : "";
+        if (event.zelvikLatin || letter < 'A' || letter > 'Z' || event.key.length !== 1 ||
+            event.key.toLowerCase() !== event.key.toUpperCase() && event.key.charCodeAt(0) < 128 || event.ctrlKey ||
+            event.metaKey || (!event.altKey && Module.zelvikTyping))
+            return;
+        event.stopImmediatePropagation();
+        event.preventDefault();
+        const copy = new KeyboardEvent(event.type, {
+            key: event.shiftKey ? letter : letter.toLowerCase(), code: event.code, altKey: event.altKey,
+            shiftKey: event.shiftKey, repeat: event.repeat, bubbles: true, cancelable: true, composed: true});
+        copy.zelvikLatin = true;
+        // to the element it came to, inside Qt's shadow tree (to a listener
+        // on the window, its target is the tree's host)
+        event.composedPath()[0].dispatchEvent(copy);
+    };
+    addEventListener('keydown', latin, {capture: true});
+    addEventListener('keyup', latin, {capture: true});
 });
 // clang-format on
 
@@ -147,6 +174,7 @@ public:
         static const bool watching = [] {
             zelvik_watch_scale();
             zelvik_style_frames();
+            zelvik_latin_mnemonics();
             const auto typing = [](const QWidget* focus) {
                 zelvik_keyboard_wanted(focus && focus->testAttribute(Qt::WA_InputMethodEnabled));
             };
