@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/wait.h>
 #include <thread>
 
@@ -90,6 +91,21 @@ int Run(const char* path)
     Check(pausedAt.first == 6 && pausedAt.second >= rows.back(), "the ball waited in its column while paused");
     Check(WaitFor([&] { return Pixel(d, w, 10, 200) == black && BallCell(d, w).first < 0; }, 60),
           "the window turns black when the ball leaves it");
+
+    // Under a Russian layout the key marked S gives Ы: Alt with it is still
+    // Start's mnemonic, by the key's place.
+    Check(std::system(("setxkbmap -display " + name + " -layout ru").c_str()) == 0,
+          "setxkbmap gives the X server a Russian layout");
+    // (a connection of its own, which reads the new layout)
+    Display* russian = XOpenDisplay(name.c_str());
+    const KeyCode yeru = russian ? XKeysymToKeycode(russian, XK_Cyrillic_yeru) : 0;
+    Check(yeru == 39, "under it the key marked S (39) gives Ы (" + std::to_string(yeru) + ")");
+    if (russian) {
+        Key(russian, XK_Cyrillic_yeru, true);
+        XCloseDisplay(russian);
+    }
+    Check(WaitFor([&] { return Pixel(d, w, 10, 200) != black && BallCell(d, w).first == 6; }, 30),
+          "Alt with the key marked S starts level 1 under the Russian layout");
 
     Atom type;
     int format;

@@ -3,11 +3,13 @@
 // game asks Qt for a native Wayland window first and X11 only as the
 // fallback, whether or not DISPLAY is set beside WAYLAND_DISPLAY (as
 // Xwayland sets it on most Wayland desktops); a platform chosen by hand is
-// left as chosen; with neither display the check says what it tried.
+// left as chosen; with neither display the check says what it tried. And
+// the Latin letter of a key's place, which the mnemonics fall back to under a
+// layout without Latin letters.
 // A listening socket stands for the compositor: the check only connects.
 
 #include "TestMain.h"
-#include "toolkit/WindowSystem.h"
+#include "toolkit/WindowSystemLinux.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>
@@ -106,6 +108,30 @@ private slots:
             QCOMPARE(QString::fromStdString(check.missing),
                      QStringLiteral("no X11 or Wayland display to show the window on: the Wayland display "
                                     "\"wayland-test\" cannot be reached, the X11 display \":9997\" cannot be opened"));
+    }
+
+    void latinLetterOfThePlace_data()
+    {
+        QTest::addColumn<unsigned>("keycode");
+        QTest::addColumn<char>("letter");
+        QTest::newRow("S, the Russian Ы") << 39u << 's';
+        QTest::newRow("Q, the row's first") << 24u << 'q';
+        QTest::newRow("P, the row's last") << 33u << 'p';
+        QTest::newRow("A") << 38u << 'a';
+        QTest::newRow("L") << 46u << 'l';
+        QTest::newRow("Z") << 52u << 'z';
+        QTest::newRow("M") << 58u << 'm';
+        QTest::newRow("1, no letter") << 10u << '\0';
+        QTest::newRow("after P, no letter") << 34u << '\0';
+        QTest::newRow("after L, no letter") << 47u << '\0';
+        QTest::newRow("after M, no letter") << 59u << '\0';
+    }
+
+    void latinLetterOfThePlace()
+    {
+        QFETCH(unsigned, keycode);
+        QFETCH(char, letter);
+        QCOMPARE(XkbLatinLetter(keycode), letter);
     }
 };
 

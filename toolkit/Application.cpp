@@ -42,7 +42,12 @@ protected:
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() < Qt::Key_A || key->key() > Qt::Key_Z)
+        // The key's letter, or under a layout without Latin letters the
+        // Latin letter of its place.
+        char letter = key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z
+            ? static_cast<char>('a' + (key->key() - Qt::Key_A))
+            : WindowSystem::Current().LatinLetter(key);
+        if (!letter)
             return false;
         const auto modifiers = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
         if (modifiers != Qt::NoModifier && modifiers != Qt::AltModifier)
@@ -53,7 +58,7 @@ protected:
         const TWinControl* focus = form->ActiveControl();
         if (modifiers != Qt::AltModifier && focus && focus->TakesText())
             return false;
-        return form->PressMnemonic(static_cast<char>('a' + (key->key() - Qt::Key_A)));
+        return form->PressMnemonic(letter);
     }
 };
 

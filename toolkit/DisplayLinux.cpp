@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace toolkit {
@@ -47,6 +48,19 @@ std::vector<std::string> PlatformsQtHas()
 }
 
 } // namespace
+
+char XkbLatinLetter(unsigned keycode)
+{
+    // The letter rows as the keys stand, whatever the layout prints on them.
+    static constexpr struct {
+        unsigned first;
+        const char* letters;
+    } rows[] = {{24, "qwertyuiop"}, {38, "asdfghjkl"}, {52, "zxcvbnm"}};
+    for (const auto& row : rows)
+        if (keycode >= row.first && keycode < row.first + std::char_traits<char>::length(row.letters))
+            return row.letters[keycode - row.first];
+    return 0;
+}
 
 std::unique_ptr<WindowSystem> MakeWindowSystem(const std::string& platform)
 {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+class QKeyEvent;
 class QWidget;
 
 namespace toolkit {
@@ -58,6 +59,12 @@ public:
     // The window's icon is shown (its frame, the task bar, the window list);
     // a page has its own, in its tab.
     virtual bool ShowsWindowIcon() const { return true; }
+    // The Latin letter ('a' to 'z') of the key's place on the keyboard, for a
+    // key that gives no Latin letter under the player's layout (Russian,
+    // Greek); 0 where the place is not a letter's, or cannot be told. A
+    // mnemonic is the key under the finger, as Qt's own shortcuts fall back
+    // to the Latin key.
+    virtual char LatinLetter(const QKeyEvent*) const { return 0; }
 
     // Once the event loop has ended with status, before the program's windows
     // are destroyed: where tearing the window system's connection down can

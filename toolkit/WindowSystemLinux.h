@@ -18,4 +18,8 @@ std::shared_ptr<void> X11Reachable(const std::string& name);
 std::unique_ptr<WindowSystem> MakeWayland();
 bool WaylandReachable(const std::string& name);
 
+// X11 and Wayland (DisplayLinux.cpp): the Latin letter of an XKB key code's
+// place on the keyboard (the evdev code and 8; 39 is the key marked S), or 0.
+char XkbLatinLetter(unsigned keycode);
+
 } // namespace toolkit

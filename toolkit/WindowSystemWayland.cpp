@@ -5,6 +5,8 @@
 
 #include "WindowSystemLinux.h"
 
+#include <QKeyEvent>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +24,7 @@ public:
     // The compositor gives a window back the size it last asked for, which
     // after a maximised or full-screen state is that state's.
     bool SizeAskedAfterUndo() const override { return true; }
+    char LatinLetter(const QKeyEvent* key) const override { return XkbLatinLetter(key->nativeScanCode()); }
 
     void EndProcess(int status) override
     {

@@ -5,6 +5,7 @@
 #include "WindowSystemWindows.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <windows.h>
@@ -63,6 +64,13 @@ public:
     bool ActivatesLater() const override { return true; }
     // Windows keeps a window of fixed size at its size.
     bool MayResizeFixedWindow() const override { return false; }
+    // A letter key's virtual key is its place's Latin letter, whatever the
+    // layout prints on it.
+    char LatinLetter(const QKeyEvent* key) const override
+    {
+        const quint32 virtualKey = key->nativeVirtualKey();
+        return virtualKey >= 'A' && virtualKey <= 'Z' ? static_cast<char>('a' + (virtualKey - 'A')) : 0;
+    }
 
 private:
     bool named_ = false;

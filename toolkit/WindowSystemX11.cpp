@@ -7,6 +7,7 @@
 #include "WindowSystemLinux.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QWidget>
 #include <QtMath>
 
@@ -168,6 +169,7 @@ public:
     bool SizeAskedAfterUndo() const override { return false; }
     // A window manager leaves a window where it was when its monitor goes.
     bool RecentresLostWindow() const override { return true; }
+    char LatinLetter(const QKeyEvent* key) const override { return XkbLatinLetter(key->nativeScanCode()); }
 
 private:
     // A window manager is running when the check window on the root names
