@@ -4,9 +4,9 @@
 // What differs between operating systems: the looks Qt is given before it
 // starts, and their requests to end the program (SIGTERM and SIGINT on
 // POSIX; a console's Ctrl+C and Ctrl+Break and the end of the session on
-// Windows; the page going away in a browser). One file a system implements it, picked by the
-// build. Only the toolkit includes this; what differs between window systems
-// is in WindowSystem.h.
+// Windows; the page going away in a browser). One file a system implements
+// it, picked by the build. Only the toolkit includes this; what differs
+// between window systems is in WindowSystem.h.
 
 #include <functional>
 #include <memory>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The browser: the game drawn in Fusion; the page going away (its tab
 // closed, or another page opened in it) ends the program as closing its
-// window does, with status 0. The
-// page tells it with pagehide, the one event a browser sends on every way
-// out of a page. The program ends there and then, in the page's handler:
-// nothing of a page runs after it, but for a page the browser brings back
-// from its cache, which starts afresh (web/index.html). (Asking Qt's event
+// window does, with status 0. The page tells it with pagehide, the one event
+// a browser sends on every way out of a page. The program ends there and
+// then, in the page's handler: nothing of a page runs after it, but for a
+// page the browser brings back from its cache, which starts afresh
+// (web/index.html). (Asking Qt's event
 // loop to end from there fails: the loop is suspended, docs/web.md.)
 
 #include "System.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Windows: text drawn by FreeType; a console's Ctrl+C and Ctrl+Break and the end of the session end
-// the program as closing its window does.
+// Windows: text drawn by FreeType; a console's Ctrl+C and Ctrl+Break and the
+// end of the session end the program as closing its window does.
 
 #include "System.h"
 

@@ -161,6 +161,20 @@ private:
 
 class Web : public WindowSystem {
 public:
+    // Made once Qt has started on the page, its screens made: what the page
+    // is watched for, once for all the program's windows.
+    Web()
+    {
+        zelvik_watch_scale();
+        zelvik_style_frames();
+        zelvik_latin_mnemonics();
+        const auto typing = [](const QWidget* focus) {
+            zelvik_keyboard_wanted(focus && focus->testAttribute(Qt::WA_InputMethodEnabled));
+        };
+        QObject::connect(qApp, &QApplication::focusChanged, qApp, [typing](QWidget*, QWidget* now) { typing(now); });
+        typing(QApplication::focusWidget());
+    }
+
     void ShowKeeping(QWidget* window, Qt::Alignment) override
     {
         // The tab carries the title and the page the place: a frame would
@@ -171,19 +185,6 @@ public:
             new PageTitle(window);
         if (!window->findChild<QObject*>(FollowScreen::Name, Qt::FindDirectChildrenOnly))
             new FollowScreen(window);
-        static const bool watching = [] {
-            zelvik_watch_scale();
-            zelvik_style_frames();
-            zelvik_latin_mnemonics();
-            const auto typing = [](const QWidget* focus) {
-                zelvik_keyboard_wanted(focus && focus->testAttribute(Qt::WA_InputMethodEnabled));
-            };
-            QObject::connect(qApp, &QApplication::focusChanged, qApp,
-                             [typing](QWidget*, QWidget* now) { typing(now); });
-            typing(QApplication::focusWidget());
-            return true;
-        }();
-        Q_UNUSED(watching);
         window->show();
     }
     // Qt's page stacks a modal box shown over another below it, where the
