@@ -258,6 +258,12 @@ class Browser:
                                clip={"x": x, "y": y, "width": width, "height": height, "scale": 1})
         return Image.open(io.BytesIO(base64.b64decode(shot["data"]))).convert("RGB")
 
+    def screenshot(self):
+        """The whole page as the screen shows it, in device pixels."""
+        from PIL import Image
+        shot = self.tools.call("Page.captureScreenshot", format="png")
+        return Image.open(io.BytesIO(base64.b64decode(shot["data"]))).convert("RGB")
+
     def painted(self, x, y, width, height):
         """What the game's windows have painted there, the first shown
         lowest, on the page's background, read from their canvases. The

@@ -21,6 +21,8 @@ YELLOW, TEAL, BLACK = (255, 255, 0), (0, 128, 128), (0, 0, 0)
 # Client coordinates of what is clicked: the buttons' middles.
 PAUSE, RIGHT, PANEL, TIME_BOX, SCORE_BOX = (490, 98), (530, 184), (490, 124), (520, 298), (520, 258)
 RED, WHITE = (255, 0, 0), (255, 255, 255)
+# the play field's own grey, between its lines
+FIELD_GREY = (239, 239, 239)
 # the time box's text: left, top, width, height
 TIME_TEXT = (503, 291, 47, 15)
 START, NEXT = (490, 30), (197, 244)
@@ -336,11 +338,16 @@ def held(folder, pictures):
     scrolls the page."""
     from browser import Browser
     browser = Browser(folder, 1280, 900)
+
+    def middle(rect, width, height):
+        # in the middle of a page of width x height, to the whole device
+        # pixels the game is placed on (within 2 CSS pixels)
+        return abs(rect[0] - (width - 561) / 2) <= 2 and abs(rect[1] - (height - 361) / 2) <= 2
     try:
         browser.open()
         check(wait_for(lambda: browser.tools.evaluate("document.title") == TITLE, 60), "the page comes up at 1280 x 900")
         browser.resize(900, 700)
-        check(wait_for(lambda: browser.rect("#screen")[:2] == [(900 - 561) / 2, (700 - 361) / 2], 10),
+        check(wait_for(lambda: middle(browser.rect("#screen"), 900, 700), 10),
               "made 900 x 700, the game is in the middle of it again", f"{browser.rect('#screen')}")
         left, top = browser.rect("#screen")[:2]
         field = lambda: browser.picture(left, top, 561, 361)  # noqa: E731
@@ -357,8 +364,7 @@ def held(folder, pictures):
         # smaller in CSS pixels (900 x 700 device pixels all along).
         for scale in (1.25, 1.5):
             browser.resize(round(900 / scale), round(700 / scale), scale)
-            check(wait_for(lambda: browser.rect("#screen")[:2] == [(round(900 / scale) - 561) / 2,
-                                                                   (round(700 / scale) - 361) / 2], 10),
+            check(wait_for(lambda: middle(browser.rect("#screen"), round(900 / scale), round(700 / scale)), 10),
                   f"zoomed to {scale}, the game is in the middle of the page again", f"{browser.rect('#screen')}")
             left, top = browser.rect("#screen")[:2]
             canvas = ("(() => { const root = document.querySelector('#qt-shadow-container');"
@@ -382,6 +388,93 @@ def held(folder, pictures):
         browser.tools.call("Input.dispatchMouseEvent", type="mouseWheel", x=100, y=100, deltaX=0, deltaY=120)
         check(wait_for(lambda: browser.tools.evaluate("scrollY") > 0, 10), "the wheel over the game scrolls the page",
               f"scrollY {browser.tools.evaluate('scrollY')}")
+    finally:
+        browser.close()
+
+
+def crisp(folder, pictures):
+    """At every scale from 1 to 3, set after loading as a zoom or another
+    monitor sets it, the screen shows the game's picture pixel for pixel:
+    each grid line as many whole device pixels wide as the desktop draws it
+    (one below 2, else the scale's whole part), none blended into its
+    neighbours, and the whole window, text and all, exactly as Qt drew it."""
+    import base64
+    import io
+    import math
+    from PIL import Image, ImageChops
+    from browser import Browser
+    browser = Browser(folder, 800, 600)
+    canvas = ("(() => { const c = document.querySelector('#qt-shadow-container').shadowRoot"
+              ".querySelector('.qt-window canvas'); const r = c.getBoundingClientRect();"
+              " return [c.width, c.height, r.x, r.y]; })()")
+    # what the game's windows drew, in their own pixels, each where it is
+    # on the first (the panel and the boxes are windows of their own)
+    drawn = ("(() => { const all = [...document.querySelector('#qt-shadow-container').shadowRoot"
+             ".querySelectorAll('.qt-window')].filter(w => w.style.display !== 'none')"
+             ".map(w => w.querySelector('canvas'));"
+             " const first = all[0].getBoundingClientRect(), out = document.createElement('canvas');"
+             " out.width = all[0].width; out.height = all[0].height; const paint = out.getContext('2d');"
+             " for (const c of all) { const r = c.getBoundingClientRect();"
+             "  paint.drawImage(c, Math.round((r.x - first.x) * devicePixelRatio),"
+             " Math.round((r.y - first.y) * devicePixelRatio)); }"
+             " return out.toDataURL('image/png'); })()")
+
+    def runs(pixels):
+        # the lengths of the runs of line colour, and whether anything but
+        # the line and the field's own grey is there
+        lengths, run = [], 0
+        for value in pixels + [None]:
+            if value == BLACK:
+                run += 1
+                continue
+            if run:
+                lengths.append(run)
+            run = 0
+        return lengths, {p for p in pixels if p not in (BLACK, FIELD_GREY)}
+
+    try:
+        browser.open()
+        check(wait_for(lambda: browser.tools.evaluate("document.title") == TITLE, 60), "the page comes up")
+        for scale in (1, 1.25, 1.5, 1.75, 2, 3):
+            browser.resize(800, 600, scale)
+            # (headless Chromium renders, and tells the page of its new
+            # scale, when a picture is asked for)
+            check(wait_for(lambda: browser.screenshot() and browser.tools.evaluate(canvas)[:2]
+                           == [round(561 * scale), round(361 * scale)], 30),
+                  f"at {scale}, the game draws itself in the scale's pixels", f"{browser.tools.evaluate(canvas)}")
+            width, height, x, y = browser.tools.evaluate(canvas)
+            # (the browser shows an element from the device pixel nearest
+            # its place)
+            left, top = math.floor(x * scale + 0.5), math.floor(y * scale + 0.5)
+
+            def shown_as_drawn():
+                # the screen and the canvas, once the game has drawn itself
+                # at the new scale and the screen shows it: where they differ
+                nonlocal shot, shown, picture
+                shot = browser.screenshot()
+                picture = Image.open(io.BytesIO(base64.b64decode(browser.tools.evaluate(drawn).split(",", 1)[1])))
+                shown = shot.crop((left, top, left + width, top + height))
+                return ImageChops.difference(shown, picture.convert("RGB")).getbbox()
+
+            shot = shown = picture = None
+            wait_for(lambda: shown_as_drawn() is None, 30)
+            differ = shown_as_drawn()
+            check(differ is None, f"at {scale}, the screen shows the window exactly as the game drew it",
+                  f"they differ within {differ}")
+            thick = max(1, int(scale))
+            # along the bottom row of cells, from beside its target to the
+            # panel: the vertical lines at 60 ... 390; down the left-hand
+            # column, between its targets: the horizontal lines at 60 ... 300
+            row = [shot.getpixel((left + i, top + round(345 * scale))) for i in range(round(45 * scale), round(405 * scale))]
+            column = [shot.getpixel((left + round(10 * scale), top + i)) for i in range(round(45 * scale), round(315 * scale))]
+            for name, pixels, count in (("vertical", row, 12), ("horizontal", column, 9)):
+                lengths, others = runs(pixels)
+                check(lengths == [thick] * count and not others,
+                      f"at {scale}, the {name} grid lines are {thick} device pixel{'s' if thick > 1 else ''} wide "
+                      "each, on the field's own grey", f"line widths {lengths}, other colours {sorted(others)[:6]}")
+            shown.save(os.path.join(pictures, f"web-scale-{scale}.png"))
+            if differ:
+                picture.save(os.path.join(pictures, f"web-scale-{scale}-drawn.png"))
     finally:
         browser.close()
 
@@ -469,6 +562,31 @@ def layouts(folder):
         russian_s(alt=False)
         check(wait_for(lambda: field().getpixel((10, 200)) != BLACK, 30),
               "and the key marked S alone, on the focused button, starts it again")
+    finally:
+        browser.close()
+
+
+def licences(folder):
+    """The licences are pages of the page's own, each with the game's icon
+    (a plain text file would have the browser ask the server's root for
+    one), and the index's links open each."""
+    from browser import Browser
+    browser = Browser(folder)
+    icon = ("(async () => { const link = document.querySelector('link[rel=icon]');"
+            " return !!link && (await fetch(link.href)).ok && document.body.innerText.length > 200; })()")
+    try:
+        browser.open("licences/")
+        check(wait_for(lambda: browser.tools.evaluate("document.title") == "The licences", 30),
+              "licences/ is the index of the licences", browser.tools.evaluate("document.title"))
+        pages = browser.tools.evaluate("[...document.querySelectorAll('a')].map(a => a.getAttribute('href'))")
+        check(len(set(pages)) == len(os.listdir(os.path.join(folder, "licences"))) - 1,
+              "its links name every other licence in the folder", f"{sorted(set(pages))}")
+        check(browser.tools.evaluate(icon), "it has the game's icon")
+        for page in sorted(set(pages)):
+            browser.open("licences/" + page)
+            check(wait_for(lambda: browser.tools.evaluate("document.title") == page.removesuffix(".html")
+                           and browser.tools.evaluate(icon), 30),
+                  f"licences/{page} opens, with the game's icon", browser.tools.evaluate("document.title"))
     finally:
         browser.close()
 
@@ -692,9 +810,11 @@ def main():
         kept(sys.argv[2], sys.argv[4])
         heard(sys.argv[2])
         held(sys.argv[2], sys.argv[4])
+        crisp(sys.argv[2], sys.argv[4])
         phone(sys.argv[2], sys.argv[4])
         layouts(sys.argv[2])
         broken(sys.argv[2])
+        licences(sys.argv[2])
         return summary()
     return in_private_session(os.path.abspath(__file__), sys.argv[1:4], ["chromium"], "zelvik-web")
 

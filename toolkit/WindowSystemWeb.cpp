@@ -52,8 +52,11 @@ EM_JS(void, zelvik_style_frames, (), {
             continue;
         const style = document.createElement('style');
         style.id = 'zelvik-frames';
+        // (and at a fractional scale a window's last row and column of
+        // pixels reach a fraction past its size: zelvik_whole_pixels)
         style.textContent = '.title-bar .image-button:first-child { display: none; }' +
-            ' .title-bar .window-name { font: 13px "Liberation Sans", Arial, Helvetica, sans-serif; }';
+            ' .title-bar .window-name { font: 13px "Liberation Sans", Arial, Helvetica, sans-serif; }' +
+            ' .qt-screen, .qt-window-contents { overflow: visible; }';
         root.appendChild(style);
     }
 });
@@ -95,6 +98,63 @@ EM_JS(void, zelvik_latin_mnemonics, (), {
     };
     addEventListener('keydown', latin, {capture: true});
     addEventListener('keyup', latin, {capture: true});
+});
+// Each window's picture shown in whole device pixels, as Qt draws it. Qt
+// makes a window's canvas its size times the scale, rounded, and leaves the
+// browser to fit it to the window: at a scale such as 1.25 or 1.5 the
+// picture was resampled by a fraction, and its one-pixel lines came out two
+// pixels of grey. The canvas is shown at its own pixels' size, the screen
+// moved by a pixel or two to start on a whole device pixel (the page
+// centres it, which may put it between two), and the picture taken pixel
+// for pixel: Chromium still blends neighbours by a few percent at 1.25.
+// Where the page itself is scaled on the screen (a phone's page fitted to
+// its width, a pinch), the browser must resample, and smoothly.
+EM_JS(void, zelvik_whole_pixels, (), {
+    const fit = () => {
+        const scale = devicePixelRatio;
+        // The screen's place a multiple of the fewest whole CSS pixels that
+        // are whole device pixels (1 at 1, 2 and 3; 2 at 1.5; 4 at 1.25 and
+        // 1.75): Chromium draws an element placed between CSS pixels from
+        // the pixel it rounds to, and a canvas between device pixels a
+        // fraction off its own.
+        let step = 1;
+        while (Math.abs(step * scale - Math.round(step * scale)) > 1e-6 && step < 16)
+            step += 1;
+        for (const host of Module.qtContainerElements || []) {
+            host.style.left = host.style.top = '0px';
+            const place = host.getBoundingClientRect();
+            const x = place.x + scrollX, y = place.y + scrollY;
+            host.style.left = Math.round(x / step) * step - x + 'px';
+            host.style.top = Math.round(y / step) * step - y + 'px';
+            const root = host.querySelector('#qt-shadow-container')?.shadowRoot || host.shadowRoot;
+            for (const canvas of root ? root.querySelectorAll('.qt-window canvas') : []) {
+                // (rounded up to the 64ths of a pixel the browser lays out
+                // in: rounded down, the last row and column come out blended)
+                const size = pixels => Math.ceil(pixels / scale * 64) / 64 + 'px';
+                const width = size(canvas.width), height = size(canvas.height);
+                const rendering = (visualViewport?.scale ?? 1) === 1 ? 'pixelated' : 'auto';
+                if (canvas.style.width !== width || canvas.style.height !== height ||
+                    canvas.style.imageRendering !== rendering) {
+                    canvas.style.width = width;
+                    canvas.style.height = height;
+                    canvas.style.flex = 'none';
+                    canvas.style.imageRendering = rendering;
+                }
+            }
+        }
+    };
+    // when Qt makes a window or gives a canvas new pixels (a new size, a new
+    // scale), when the page moves the screen, and when the page is pinched
+    // or fitted to a phone
+    for (const host of Module.qtContainerElements || []) {
+        const root = host.querySelector('#qt-shadow-container')?.shadowRoot || host.shadowRoot;
+        if (root)
+            new MutationObserver(fit).observe(root, {subtree: true, childList: true, attributes: true,
+                                                     attributeFilter: ['width', 'height']});
+    }
+    visualViewport?.addEventListener('resize', fit);
+    addEventListener('resize', fit);
+    fit();
 });
 // clang-format on
 
@@ -166,6 +226,7 @@ public:
     Web()
     {
         zelvik_watch_scale();
+        zelvik_whole_pixels();
         zelvik_style_frames();
         zelvik_latin_mnemonics();
         const auto typing = [](const QWidget* focus) {

@@ -12,6 +12,34 @@
 cmake_minimum_required(VERSION 3.25)
 set(web ${CMAKE_CURRENT_LIST_DIR})
 
+# The licences (copied in as text) as pages of the page's own, each with the
+# game's icon: a browser shows a plain text file with the server's own icon,
+# and asks the server's root for it. The README, which says what covers
+# what, is licences/index.html, its names of the others links to them.
+file(GLOB licences RELATIVE ${PAGE}/licences ${PAGE}/licences/*.txt)
+foreach(name IN LISTS licences)
+  file(READ ${PAGE}/licences/${name} text)
+  string(REPLACE "&" "&amp;" text "${text}")
+  string(REPLACE "<" "&lt;" text "${text}")
+  string(REPLACE ">" "&gt;" text "${text}")
+  string(REGEX REPLACE "\\.txt$" "" title ${name})
+  set(page ${title}.html)
+  if(name STREQUAL "README.txt")
+    set(title "The licences")
+    set(page index.html)
+    foreach(other IN LISTS licences)
+      string(REGEX REPLACE "\\.txt$" ".html" other ${other})
+      string(REPLACE "." "\\." pattern ${other})
+      string(REGEX REPLACE "(^|[^A-Za-z0-9.-])${pattern}" "\\1<a href=\"${other}\">${other}</a>" text "${text}")
+    endforeach()
+  endif()
+  file(WRITE ${PAGE}/licences/${page} "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>${title}</title>\n"
+    "<link rel=\"icon\" href=\"../icons/zelvik.svg\" type=\"image/svg+xml\">\n</head>\n"
+    "<body>\n<pre style=\"white-space: pre-wrap\">${text}</pre>\n</body>\n</html>\n")
+  file(REMOVE ${PAGE}/licences/${name})
+endforeach()
+
 # The files of a build, as the page names them.
 set(kept qtloader.js ZELVIK.js ZELVIK.wasm icons/zelvik.svg icons/zelvik-192.png icons/zelvik-512.png
          icons/zelvik-maskable-512.png)
