@@ -17,7 +17,7 @@
 #               built from Debian 13's source in a Debian 13 root kept in
 #               ~/.cache (scripts/web): build-web/ZELVIK/ is the page, a
 #               static folder any web server serves
-# make web-test  that, and its tests in headless Chromium (ctest -L web)
+# make web-test  that, and its tests in Chromium, Firefox ESR and WebKit (ctest -L web)
 # make web-serve  serves build-web/ZELVIK/ on 127.0.0.1 (PORT, default 8080)
 # make windows-e2e WINDOWS_BUILD=...  the game, its installer and its zip
 #               of a Windows build made elsewhere, under this machine's Wine

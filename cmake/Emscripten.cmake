@@ -126,6 +126,11 @@ macro(zelvik_system_finish)
   add_test(NAME web_page COMMAND ${ZELVIK_PYTHON} ${CMAKE_SOURCE_DIR}/tests/web_check.py ${ZELVIK_PAGE}
     ${CMAKE_SOURCE_DIR}/docs/startup.png ${CMAKE_CURRENT_BINARY_DIR}/web-pictures)
   set_tests_properties(web_page PROPERTIES TIMEOUT 300 LABELS web)
+  # The same page in Firefox ESR (WebDriver BiDi) and WebKitGTK's MiniBrowser
+  # (WebKitWebDriver, under Xvfb).
+  add_test(NAME web_engines COMMAND ${ZELVIK_PYTHON} ${CMAKE_SOURCE_DIR}/tests/web_check.py ${ZELVIK_PAGE}
+    ${CMAKE_SOURCE_DIR}/docs/startup.png ${CMAKE_CURRENT_BINARY_DIR}/web-pictures engines)
+  set_tests_properties(web_engines PROPERTIES TIMEOUT 300 LABELS web)
   # The zip and the folder, the same bytes from a second build in other folders.
   add_test(NAME web_reproducible COMMAND bash ${CMAKE_SOURCE_DIR}/tests/rebuild_check.sh ${CMAKE_BINARY_DIR}
     ${CMAKE_SOURCE_DIR} web-page zelvik-${PROJECT_VERSION}-web.zip)

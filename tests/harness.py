@@ -12,7 +12,7 @@ import sys
 import tempfile
 import time
 
-PASSES, FAILURES = [], []
+PASSES, FAILURES, SKIPS = [], [], []
 WATCHED = []
 
 
@@ -46,9 +46,15 @@ def check(ok, what, seen=None):
         sys.stdout.flush()
 
 
+def skip(what, why):
+    """A check that cannot be made here, and why: reported as a skip."""
+    print(f"SKIP: {what}: {why}", flush=True)
+    SKIPS.append(what)
+
+
 def summary():
     """Prints the closing line; the exit status."""
-    print(f"{len(PASSES)} passed, {len(FAILURES)} failed")
+    print(f"{len(PASSES)} passed, " + (f"{len(SKIPS)} skipped, " if SKIPS else "") + f"{len(FAILURES)} failed")
     return 1 if FAILURES else 0
 
 

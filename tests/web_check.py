@@ -1,20 +1,21 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""The game's page as a player meets it, in Debian's headless Chromium: the
-page served on 127.0.0.1, the browser in a private profile inside a D-Bus
+"""The game's page as a player meets it, in Debian's headless Chromium (and,
+with engines, in Firefox ESR and WebKit: tests/engines.py): the page served
+on 127.0.0.1, the browser in a private profile inside a D-Bus
 session of its own with private HOME and XDG folders, driven only as a
 player would be (clicks and keys through the DevTools protocol) and read
 back as a player sees it (the page's pixels, its title). The ball is
 followed wherever it is seen, so a slow machine makes the test slower,
 never wrong.
-   web_check.py FOLDER STARTUP_PNG PICTURES"""
+   web_check.py FOLDER STARTUP_PNG PICTURES [engines]"""
 
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import TOP  # noqa: E402
-from harness import check, in_private_session, summary, wait_for  # noqa: E402
+from harness import check, in_private_session, skip, summary, wait_for  # noqa: E402
 
 TITLE = "Hobrenne ~ Quenlar"
 YELLOW, TEAL, BLACK = (255, 255, 0), (0, 128, 128), (0, 0, 0)
@@ -54,9 +55,35 @@ def ball_cell(picture):
     return None
 
 
+def like_linux(what, field, startup, saved):
+    """The picture field() gives, once two in a row are the same (drawn,
+    and no longer changing), is the one the game draws on Linux, but for
+    the glyphs' smoothing."""
+    from PIL import Image, ImageChops
+    want = Image.open(startup).convert("RGB")
+    pictures_seen = [field()]
+
+    def settled():
+        pictures_seen.append(field())
+        return ImageChops.difference(pictures_seen[-1], pictures_seen[-2]).getbbox() is None
+
+    wait_for(settled, 20)
+    seen = pictures_seen[-1]
+    seen.save(saved)
+    check(seen.size == want.size, f"{what}'s picture is the client area's size ({seen.size})")
+    diff = ImageChops.difference(seen, want)
+    differing = sum(1 for p in diff.getdata() if p != (0, 0, 0))
+    largest = max(max(p) for p in diff.getdata())
+    print(f"NOTE: {what}'s picture differs from Linux's in {differing} of {561 * 361} pixels, "
+          f"by at most {largest} of 255 in a channel; bounds of the difference: {diff.getbbox()}")
+    # Qt's own FreeType (Debian 13's Qt) and Debian 12's rasterise the
+    # glyphs' edges a little apart; nothing else may differ.
+    check(largest <= 16, f"{what}'s picture is Linux's, but for the glyphs' smoothing (a channel 16 apart at most)",
+          f"{largest} apart at most, in {diff.getbbox()}")
+
+
 def play(folder, startup, pictures):
     from browser import Browser
-    from PIL import Image, ImageChops
     browser = Browser(folder)
     try:
         browser.open()
@@ -70,28 +97,7 @@ def play(folder, startup, pictures):
         field = lambda: browser.picture(left, top, 561, 361)  # noqa: E731
         check(wait_for(lambda: field().getpixel((60, 100)) == YELLOW, 60), "the yellow instructions show at start")
 
-        # The picture, once two in a row are the same (drawn, and no longer
-        # changing), beside the one the game draws on Linux.
-        want = Image.open(startup).convert("RGB")
-        pictures_seen = [field()]
-
-        def settled():
-            pictures_seen.append(field())
-            return ImageChops.difference(pictures_seen[-1], pictures_seen[-2]).getbbox() is None
-
-        wait_for(settled, 20)
-        seen = pictures_seen[-1]
-        seen.save(os.path.join(pictures, "web-startup.png"))
-        diff = ImageChops.difference(seen, want)
-        differing = sum(1 for p in diff.getdata() if p != (0, 0, 0))
-        largest = max(max(p) for p in diff.getdata())
-        print(f"NOTE: the page's picture differs from Linux's in {differing} of {561 * 361} pixels, "
-              f"by at most {largest} of 255 in a channel; bounds of the difference: {diff.getbbox()}")
-        check(seen.size == want.size, f"the page's picture is the client area's size ({seen.size})")
-        # Qt's own FreeType (Debian 13's Qt) and Debian 12's rasterise the
-        # glyphs' edges a little apart; nothing else may differ.
-        check(largest <= 16, "the page's picture is Linux's, but for the glyphs' smoothing (a channel 16 apart at most)",
-              f"{largest} apart at most, in {diff.getbbox()}")
+        like_linux("the page", field, startup, os.path.join(pictures, "web-startup.png"))
 
         # Start, by its mnemonic's letter, as on the desktop.
         # The page's keys go to the game once it has been clicked: on the
@@ -367,12 +373,9 @@ def held(folder, pictures):
             check(wait_for(lambda: middle(browser.rect("#screen"), round(900 / scale), round(700 / scale)), 10),
                   f"zoomed to {scale}, the game is in the middle of the page again", f"{browser.rect('#screen')}")
             left, top = browser.rect("#screen")[:2]
-            canvas = ("(() => { const root = document.querySelector('#qt-shadow-container');"
-                      " const c = root.shadowRoot.querySelector('.qt-window canvas');"
-                      " return [c.width, c.height]; })()")
-            check(wait_for(lambda: browser.tools.evaluate(canvas) == [round(561 * scale), round(361 * scale)], 10),
+            check(wait_for(lambda: browser.tools.evaluate(CANVAS)[:2] == [round(561 * scale), round(361 * scale)], 10),
                   f"zoomed to {scale} after loading, the game is drawn in the new scale's pixels",
-                  f"{browser.tools.evaluate(canvas)}")
+                  f"{browser.tools.evaluate(CANVAS)}")
             browser.click(left + PAUSE[0], top + PAUSE[1])
             check(wait_for(lambda: field().getpixel((10, 200)) != BLACK, 30),
                   f"at {scale}, a click on Pause where it is drawn goes on with the game")
@@ -392,36 +395,66 @@ def held(folder, pictures):
         browser.close()
 
 
-def crisp(folder, pictures):
-    """At every scale from 1 to 3, set after loading as a zoom or another
-    monitor sets it, the screen shows the game's picture pixel for pixel:
-    each grid line as many whole device pixels wide as the desktop draws it
-    (one below 2, else the scale's whole part), none blended into its
-    neighbours, and the whole window, text and all, exactly as Qt drew it."""
+# What the game's windows drew, in their own pixels, each where it is on the
+# first (the panel and the boxes are windows of their own), as a PNG's data
+# URL.
+DRAWN = ("(() => { const all = [...document.querySelector('#qt-shadow-container').shadowRoot"
+         ".querySelectorAll('.qt-window')].filter(w => w.style.display !== 'none')"
+         ".map(w => w.querySelector('canvas'));"
+         " const first = all[0].getBoundingClientRect(), out = document.createElement('canvas');"
+         " out.width = all[0].width; out.height = all[0].height; const paint = out.getContext('2d');"
+         " for (const c of all) { const r = c.getBoundingClientRect();"
+         "  paint.drawImage(c, Math.round((r.x - first.x) * devicePixelRatio),"
+         " Math.round((r.y - first.y) * devicePixelRatio)); }"
+         " return out.toDataURL('image/png'); })()")
+# the first window's canvas: its pixels, and its place in the page
+CANVAS = ("(() => { const c = document.querySelector('#qt-shadow-container').shadowRoot"
+          ".querySelector('.qt-window canvas'); const r = c.getBoundingClientRect();"
+          " return [c.width, c.height, r.x, r.y]; })()")
+# what has the keyboard focus, through Qt's shadow tree: an input element's
+# inputmode ("text" where it has none), or "none"
+FOCUSED = ("(() => { let e = document.activeElement;"
+           " while (e && e.shadowRoot && e.shadowRoot.activeElement) e = e.shadowRoot.activeElement;"
+           " return e && e.tagName === 'INPUT' ? (e.getAttribute('inputmode') || 'text') : 'none'; })()")
+
+
+def shown_crisp(engine, evaluate, screenshot, scale, pictures):
+    """At scale, set after loading: the game draws itself in the scale's
+    pixels, and the screen shows them one for one: the window exactly as the
+    game drew it, and each grid line as many whole device pixels wide as the
+    desktop draws it (one below 2, else the scale's whole part), none
+    blended into its neighbours."""
     import base64
     import io
     import math
     from PIL import Image, ImageChops
-    from browser import Browser
-    browser = Browser(folder, 800, 600)
-    canvas = ("(() => { const c = document.querySelector('#qt-shadow-container').shadowRoot"
-              ".querySelector('.qt-window canvas'); const r = c.getBoundingClientRect();"
-              " return [c.width, c.height, r.x, r.y]; })()")
-    # what the game's windows drew, in their own pixels, each where it is
-    # on the first (the panel and the boxes are windows of their own)
-    drawn = ("(() => { const all = [...document.querySelector('#qt-shadow-container').shadowRoot"
-             ".querySelectorAll('.qt-window')].filter(w => w.style.display !== 'none')"
-             ".map(w => w.querySelector('canvas'));"
-             " const first = all[0].getBoundingClientRect(), out = document.createElement('canvas');"
-             " out.width = all[0].width; out.height = all[0].height; const paint = out.getContext('2d');"
-             " for (const c of all) { const r = c.getBoundingClientRect();"
-             "  paint.drawImage(c, Math.round((r.x - first.x) * devicePixelRatio),"
-             " Math.round((r.y - first.y) * devicePixelRatio)); }"
-             " return out.toDataURL('image/png'); })()")
+    check(wait_for(lambda: screenshot() and evaluate(CANVAS)[:2] == [round(561 * scale), round(361 * scale)], 30),
+          f"{engine} at {scale}: the game draws itself in the scale's pixels", f"{evaluate(CANVAS)}")
+    width, height, x, y = evaluate(CANVAS)
+    # (the browser shows an element from the device pixel nearest its place)
+    left, top = math.floor(x * scale + 0.5), math.floor(y * scale + 0.5)
+    seen = {}
+
+    def differ():
+        # the screen and the canvas, once the game has drawn itself at the
+        # new scale and the screen shows it: where they differ
+        seen["shot"] = screenshot()
+        seen["drawn"] = Image.open(io.BytesIO(base64.b64decode(evaluate(DRAWN).split(",", 1)[1]))).convert("RGB")
+        seen["shown"] = seen["shot"].crop((left, top, left + width, top + height))
+        return ImageChops.difference(seen["shown"], seen["drawn"]).getbbox()
+
+    wait_for(lambda: differ() is None, 30)
+    where = differ()
+    check(where is None, f"{engine} at {scale}: the screen shows the window exactly as the game drew it",
+          f"they differ within {where}")
+    name = f"{engine.lower()}-scale-{scale}"
+    seen["shown"].save(os.path.join(pictures, f"{name}.png"))
+    if where:
+        seen["drawn"].save(os.path.join(pictures, f"{name}-drawn.png"))
 
     def runs(pixels):
-        # the lengths of the runs of line colour, and whether anything but
-        # the line and the field's own grey is there
+        # the lengths of the runs of line colour, and anything but the line
+        # and the field's own grey
         lengths, run = [], 0
         for value in pixels + [None]:
             if value == BLACK:
@@ -432,6 +465,25 @@ def crisp(folder, pictures):
             run = 0
         return lengths, {p for p in pixels if p not in (BLACK, FIELD_GREY)}
 
+    thick = max(1, int(scale))
+    # along the bottom row of cells, from beside its target to the panel:
+    # the vertical lines at 60 ... 390; down the left-hand column, between
+    # its targets: the horizontal lines at 60 ... 300
+    shot = seen["shot"]
+    row = [shot.getpixel((left + i, top + round(345 * scale))) for i in range(round(45 * scale), round(405 * scale))]
+    column = [shot.getpixel((left + round(10 * scale), top + i)) for i in range(round(45 * scale), round(315 * scale))]
+    for kind, pixels, count in (("vertical", row, 12), ("horizontal", column, 9)):
+        lengths, others = runs(pixels)
+        check(lengths == [thick] * count and not others,
+              f"{engine} at {scale}: the {kind} grid lines are {thick} device pixel{'s' if thick > 1 else ''} wide "
+              "each, on the field's own grey", f"line widths {lengths}, other colours {sorted(others)[:6]}")
+
+
+def crisp(folder, pictures):
+    """Crisp at every scale from 1 to 3, set after loading as a zoom or
+    another monitor sets it (shown_crisp)."""
+    from browser import Browser
+    browser = Browser(folder, 800, 600)
     try:
         browser.open()
         check(wait_for(lambda: browser.tools.evaluate("document.title") == TITLE, 60), "the page comes up")
@@ -439,42 +491,7 @@ def crisp(folder, pictures):
             browser.resize(800, 600, scale)
             # (headless Chromium renders, and tells the page of its new
             # scale, when a picture is asked for)
-            check(wait_for(lambda: browser.screenshot() and browser.tools.evaluate(canvas)[:2]
-                           == [round(561 * scale), round(361 * scale)], 30),
-                  f"at {scale}, the game draws itself in the scale's pixels", f"{browser.tools.evaluate(canvas)}")
-            width, height, x, y = browser.tools.evaluate(canvas)
-            # (the browser shows an element from the device pixel nearest
-            # its place)
-            left, top = math.floor(x * scale + 0.5), math.floor(y * scale + 0.5)
-
-            def shown_as_drawn():
-                # the screen and the canvas, once the game has drawn itself
-                # at the new scale and the screen shows it: where they differ
-                nonlocal shot, shown, picture
-                shot = browser.screenshot()
-                picture = Image.open(io.BytesIO(base64.b64decode(browser.tools.evaluate(drawn).split(",", 1)[1])))
-                shown = shot.crop((left, top, left + width, top + height))
-                return ImageChops.difference(shown, picture.convert("RGB")).getbbox()
-
-            shot = shown = picture = None
-            wait_for(lambda: shown_as_drawn() is None, 30)
-            differ = shown_as_drawn()
-            check(differ is None, f"at {scale}, the screen shows the window exactly as the game drew it",
-                  f"they differ within {differ}")
-            thick = max(1, int(scale))
-            # along the bottom row of cells, from beside its target to the
-            # panel: the vertical lines at 60 ... 390; down the left-hand
-            # column, between its targets: the horizontal lines at 60 ... 300
-            row = [shot.getpixel((left + i, top + round(345 * scale))) for i in range(round(45 * scale), round(405 * scale))]
-            column = [shot.getpixel((left + round(10 * scale), top + i)) for i in range(round(45 * scale), round(315 * scale))]
-            for name, pixels, count in (("vertical", row, 12), ("horizontal", column, 9)):
-                lengths, others = runs(pixels)
-                check(lengths == [thick] * count and not others,
-                      f"at {scale}, the {name} grid lines are {thick} device pixel{'s' if thick > 1 else ''} wide "
-                      "each, on the field's own grey", f"line widths {lengths}, other colours {sorted(others)[:6]}")
-            shown.save(os.path.join(pictures, f"web-scale-{scale}.png"))
-            if differ:
-                picture.save(os.path.join(pictures, f"web-scale-{scale}-drawn.png"))
+            shown_crisp("Chromium", browser.tools.evaluate, browser.screenshot, scale, pictures)
     finally:
         browser.close()
 
@@ -498,19 +515,15 @@ def phone(folder, pictures):
         check(rect[0] >= 0 and rect[0] + rect[2] <= width and abs(width * scale - 390) < 1,
               "upright, the whole game is on the screen, scaled to its width, with no panning",
               f"the game at {rect}, the view {width} x {height} at {scale}")
-        canvas = ("(() => { const root = document.querySelector('#qt-shadow-container');"
-                  " const c = root.shadowRoot.querySelector('.qt-window canvas'); return [c.width, c.height]; })()")
-        check(browser.tools.evaluate(canvas)[0] >= round(561 * 3 * scale) - 1,
-              "and drawn in the screen's own pixels", f"{browser.tools.evaluate(canvas)}")
+        check(browser.tools.evaluate(CANVAS)[0] >= round(561 * 3 * scale) - 1,
+              "and drawn in the screen's own pixels", f"{browser.tools.evaluate(CANVAS)}")
         left, top = rect[0], rect[1]
         # what the game's windows have painted there (a capture of the page
         # is taken at the phone's own scale)
         field = lambda: browser.painted(left, top, 561, 361)  # noqa: E731
         # The on-screen keyboard: asked for by the focused input element
         # unless it says inputmode="none".
-        focused = ("(() => { let e = document.activeElement;"
-                   " while (e && e.shadowRoot && e.shadowRoot.activeElement) e = e.shadowRoot.activeElement;"
-                   " return e && e.tagName === 'INPUT' ? (e.getAttribute('inputmode') || 'text') : 'none'; })()")
+        focused = FOCUSED
         browser.tap(left + START[0], top + START[1])
         check(wait_for(lambda: field().getpixel((60, 100)) != YELLOW and ball_cell(field()) is not None, 30),
               "a tap on Start starts the game")
@@ -630,6 +643,105 @@ def broken(folder):
               "application/wasm", f"the title {browser.tools.evaluate('document.title')!r}, the note {note()!r}")
     finally:
         browser.close()
+
+
+def engines(folder, startup, pictures):
+    """The page in Firefox ESR and in WebKit, as in Chromium: the same
+    picture, the same play by clicks and keys, the game followed when the
+    window changes, crisp at a fractional scale, the on-screen keyboard
+    asked for only by a text box, a window smaller than the game, and a
+    page hosted wrongly. What an engine's driver cannot do is a skip, with
+    the reason."""
+    import shutil
+    import tempfile
+    from engines import Firefox, WebKit
+    work = tempfile.mkdtemp(prefix="zelvik-web-engines-")
+    missing = os.path.join(work, "missing")
+    shutil.copytree(folder, missing)
+    os.remove(os.path.join(missing, "ZELVIK.wasm"))
+    for engine in (Firefox, WebKit):
+        # first without its program: once the game has come up, the page's
+        # worker would keep its files
+        browser = engine(missing)
+        name = engine.name
+        try:
+            browser.open()
+            check(wait_for(lambda: "could not be fetched from the server" in (browser.status() or ""), 60),
+                  f"{name}: without its program, the page says it could not be fetched", f"{browser.status()!r}")
+            browser.serve(folder)
+            browser.open()
+            check(wait_for(lambda: browser.title() == TITLE, 60), f"{name}: the page comes up with the game's title",
+                  browser.title())
+            rect = browser.rect("#screen")
+            check(abs(rect[0] - (1001 - 561) / 2) <= 2 and abs(rect[1] - (701 - 361) / 2) <= 2 and rect[2:] == [561, 361],
+                  f"{name}: the game is 561 x 361 in the middle of the page", f"{rect}")
+            left, top = rect[:2]
+            field = lambda: browser.picture(left, top, 561, 361)  # noqa: E731
+            check(wait_for(lambda: field().getpixel((60, 100)) == YELLOW, 60), f"{name}: the instructions show")
+            like_linux(name, field, startup, os.path.join(pictures, f"{name.lower()}-startup.png"))
+            # zoomed, before the game starts (the grid all on show)
+            if engine is Firefox:
+                for scale in (1.25, 1.5):
+                    browser.resize(1001, 701, scale)
+                    shown_crisp(name, browser.evaluate, browser.screenshot, scale, pictures)
+                browser.resize(1001, 701)
+                check(wait_for(lambda: browser.evaluate(CANVAS)[:2] == [561, 361], 30), f"{name}: back at 1")
+            else:
+                skip(f"{name} at 1.25 and 1.5", "WebKitGTK takes its scale from GTK's, a whole number fixed when it "
+                     "starts (GDK_SCALE), and WebKitWebDriver sets none: it is tested at 2 from the start")
+
+            browser.click(left + PANEL[0], top + PANEL[1])
+            browser.key("s")
+            check(wait_for(lambda: (p := field()).getpixel((60, 100)) != YELLOW and (ball_cell(p) or (-1,))[0] == 6,
+                           30), f"{name}: S starts level 1, the ball in its column")
+            browser.click(left + PAUSE[0], top + PAUSE[1])
+            check(wait_for(lambda: field().getpixel((10, 200)) == BLACK, 30), f"{name}: a click on Pause pauses")
+            browser.key("p")
+            check(wait_for(lambda: field().getpixel((10, 200)) != BLACK, 30), f"{name}: P goes on")
+            browser.key("l", alt=True)
+            check(wait_for(lambda: (c := ball_cell(field())) is not None and c[0] <= 5, 30),
+                  f"{name}: Alt+L turns the ball left")
+
+            # made smaller: the game moves, and a click lands where it is now
+            browser.resize(800, 600)
+            check(wait_for(lambda: abs(browser.rect("#screen")[0] - (800 - 561) / 2) <= 2, 10),
+                  f"{name}: made 800 x 600, the game is in the middle again", f"{browser.rect('#screen')}")
+            left, top = browser.rect("#screen")[:2]
+            browser.click(left + START[0], top + START[1])
+            check(wait_for(lambda: ball_cell(field()) == (6, 5) or (ball_cell(field()) or (0, 0))[1] > 5, 30),
+                  f"{name}: a click on Start where it is now starts the game again")
+            browser.click(left + PAUSE[0], top + PAUSE[1])
+            check(wait_for(lambda: field().getpixel((10, 200)) == BLACK, 30),
+                  f"{name}: a click on Pause where it is now pauses it")
+
+            browser.tap(left + START[0], top + START[1])
+            check(wait_for(lambda: field().getpixel((10, 200)) != BLACK, 30), f"{name}: a tap on Start starts")
+            check(browser.evaluate(FOCUSED) == "none",
+                  f"{name}: and leaves no text input asking for the on-screen keyboard", browser.evaluate(FOCUSED))
+            browser.tap(left + TIME_BOX[0], top + TIME_BOX[1])
+            check(wait_for(lambda: browser.evaluate(FOCUSED) == "text", 10),
+                  f"{name}: a tap on the time box focuses a text input", browser.evaluate(FOCUSED))
+            skip(f"{name}: a phone held upright", "a desktop browser lays a page out by its window, whatever its "
+                 "viewport asks; Chromium's phone emulation is the test")
+            skip(f"{name}: the key S under a Russian layout", "WebDriver sends a key by the character it types under "
+                 "a US layout, and cannot send the key S giving another letter")
+
+            # (MiniBrowser's window is 447 wide at the least)
+            browser.resize(450, 300)
+            check(wait_for(lambda: browser.rect("#screen")[:2] == [0, 0], 10),
+                  f"{name}: in a 450 x 300 window the game's left and top are on the page", f"{browser.rect('#screen')}")
+
+        finally:
+            browser.close()
+    # WebKit at 2, from the start
+    browser = WebKit(folder, scale=2)
+    try:
+        browser.open()
+        check(wait_for(lambda: browser.title() == TITLE, 60), "WebKit at 2: the page comes up")
+        shown_crisp("WebKit", browser.evaluate, browser.screenshot, 2, pictures)
+    finally:
+        browser.close()
+    shutil.rmtree(work, ignore_errors=True)
 
 
 def another_build(folder, work):
@@ -804,19 +916,27 @@ def heard(folder):
 
 
 def main():
+    # web_check.py FOLDER STARTUP_PNG PICTURES [engines]: the page in
+    # Chromium, or in Firefox ESR and WebKit
     if sys.argv[1] == "--in-session":
-        play(*sys.argv[2:5])
-        locale(sys.argv[2], sys.argv[4])
-        kept(sys.argv[2], sys.argv[4])
-        heard(sys.argv[2])
-        held(sys.argv[2], sys.argv[4])
-        crisp(sys.argv[2], sys.argv[4])
-        phone(sys.argv[2], sys.argv[4])
-        layouts(sys.argv[2])
-        broken(sys.argv[2])
-        licences(sys.argv[2])
+        folder, startup, pictures = sys.argv[2:5]
+        os.makedirs(pictures, exist_ok=True)
+        if sys.argv[5:] == ["engines"]:
+            engines(folder, startup, pictures)
+            return summary()
+        play(folder, startup, pictures)
+        locale(folder, pictures)
+        kept(folder, pictures)
+        heard(folder)
+        held(folder, pictures)
+        crisp(folder, pictures)
+        phone(folder, pictures)
+        layouts(folder)
+        broken(folder)
+        licences(folder)
         return summary()
-    return in_private_session(os.path.abspath(__file__), sys.argv[1:4], ["chromium"], "zelvik-web")
+    programs = ["firefox-esr", "WebKitWebDriver", "Xvfb"] if sys.argv[4:] == ["engines"] else ["chromium"]
+    return in_private_session(os.path.abspath(__file__), sys.argv[1:5], programs, "zelvik-web")
 
 
 if __name__ == "__main__":
