@@ -517,6 +517,10 @@ def phone(folder, pictures):
               f"the game at {rect}, the view {width} x {height} at {scale}")
         check(browser.tools.evaluate(CANVAS)[0] >= round(561 * 3 * scale) - 1,
               "and drawn in the screen's own pixels", f"{browser.tools.evaluate(CANVAS)}")
+        shown = ("(() => { const r = document.querySelector('#qt-shadow-container').shadowRoot"
+                 ".querySelector('.qt-window canvas').getBoundingClientRect(); return [r.width, r.height]; })()")
+        check(wait_for(lambda: all(abs(a - b) < 1 for a, b in zip(browser.tools.evaluate(shown), (561, 361))), 10),
+              "its picture fills the game's whole place in the page", f"{browser.tools.evaluate(shown)}")
         left, top = rect[0], rect[1]
         # what the game's windows have painted there (a capture of the page
         # is taken at the phone's own scale)

@@ -107,11 +107,13 @@ EM_JS(void, zelvik_latin_mnemonics, (), {
 // moved by a pixel or two to start on a whole device pixel (the page
 // centres it, which may put it between two), and the picture taken pixel
 // for pixel: Chromium still blends neighbours by a few percent at 1.25.
-// Where the page itself is scaled on the screen (a phone's page fitted to
-// its width, a pinch), the browser must resample, and smoothly.
+// Where the page is pinched larger, the browser must resample, and smoothly.
 EM_JS(void, zelvik_whole_pixels, (), {
     const fit = () => {
-        const scale = devicePixelRatio;
+        // Qt's scale: the device's, times the page's on the screen where
+        // that is less (a phone's page fitted to its width), so that Qt
+        // draws in the screen's own pixels there too
+        const page = visualViewport?.scale ?? 1, scale = Math.min(devicePixelRatio * page, devicePixelRatio);
         // The screen's place a multiple of the fewest whole CSS pixels that
         // are whole device pixels (1 at 1, 2 and 3; 2 at 1.5; 4 at 1.25 and
         // 1.75): Chromium draws an element placed between CSS pixels from
@@ -132,7 +134,7 @@ EM_JS(void, zelvik_whole_pixels, (), {
                 // in: rounded down, the last row and column come out blended)
                 const size = pixels => Math.ceil(pixels / scale * 64) / 64 + 'px';
                 const width = size(canvas.width), height = size(canvas.height);
-                const rendering = (visualViewport?.scale ?? 1) === 1 ? 'pixelated' : 'auto';
+                const rendering = page <= 1 ? 'pixelated' : 'auto';
                 if (canvas.style.width !== width || canvas.style.height !== height ||
                     canvas.style.imageRendering !== rendering) {
                     canvas.style.width = width;
