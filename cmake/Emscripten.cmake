@@ -25,6 +25,8 @@ set(BUILD_TESTING OFF)
 
 macro(zelvik_system_targets)
   target_sources(zelvik PRIVATE toolkit/SystemWeb.cpp toolkit/DisplayWeb.cpp toolkit/WindowSystemWeb.cpp)
+  # the screen's scale factor, for a window smaller than the game
+  target_link_libraries(zelvik PRIVATE Qt6::GuiPrivate)
 endmacro()
 
 macro(zelvik_system_finish)

@@ -383,14 +383,42 @@ def held(folder, pictures):
             check(wait_for(lambda: field().getpixel((10, 200)) == BLACK, 30), "and pauses it again")
         field().save(os.path.join(pictures, "web-zoomed.png"))
 
-        # Smaller than the game: it starts at the page's top left, and the
-        # page scrolls to the rest; the wheel over the game scrolls it.
+        # Smaller than the game: the game is drawn smaller, whole on the
+        # page, its cells all one size in whole device pixels (20 of them
+        # here, two thirds of 30), and takes clicks where it is drawn.
         browser.resize(400, 300)
-        check(wait_for(lambda: browser.rect("#screen")[:2] == [0, 0], 10),
-              "in a 400 x 300 window the game's left and top are on the page", f"{browser.rect('#screen')}")
-        browser.tools.call("Input.dispatchMouseEvent", type="mouseWheel", x=100, y=100, deltaX=0, deltaY=120)
+        check(wait_for(lambda: (r := browser.rect("#screen")) and r[0] >= 0 and r[1] >= 0 and r[0] + r[2] <= 400
+                       and r[1] + r[3] <= 300 and abs(r[2] - 561 * 20 / 30) < 0.01, 10),
+              "in a 400 x 300 window the whole game is on the page, two thirds of its size", f"{browser.rect('#screen')}")
+        left, top, width, height = browser.rect("#screen")
+        small = lambda: browser.picture(left, top, round(width), round(height))  # noqa: E731
+        check(wait_for(lambda: small().getpixel((6, 133)) == BLACK, 10), "the game paused still")
+
+        def lines():
+            # where the vertical lines cross the field's bottom row of cells
+            picture = small()
+            row = [picture.getpixel((x, 230)) for x in range(0, 280)]
+            return [x for x in range(1, 280) if row[x] == BLACK and row[x - 1] != BLACK]
+
+        browser.click(left + PAUSE[0] * 2 / 3, top + PAUSE[1] * 2 / 3)
+        check(wait_for(lambda: small().getpixel((6, 133)) != BLACK, 30),
+              "a click on Pause where it is drawn, smaller, goes on with the game")
+        check(wait_for(lambda: (x := lines()) and all(b - a == 20 for a, b in zip(x, x[1:])) and len(x) >= 12, 10),
+              "its grid's lines 20 pixels apart, every one", f"{lines()}")
+        browser.click(left + PAUSE[0] * 2 / 3, top + PAUSE[1] * 2 / 3)
+        check(wait_for(lambda: small().getpixel((6, 133)) == BLACK, 30), "and pauses it again")
+        small().save(os.path.join(pictures, "web-small.png"))
+        # The wheel over the game scrolls the page where it can scroll.
+        browser.tools.evaluate("document.body.appendChild(Object.assign(document.createElement('div'),"
+                               " {style: 'flex: none; width: 1px; height: 2000px'})) && 1")
+        browser.tools.call("Input.dispatchMouseEvent", type="mouseWheel", x=left + 100, y=top + 100, deltaX=0,
+                           deltaY=120)
         check(wait_for(lambda: browser.tools.evaluate("scrollY") > 0, 10), "the wheel over the game scrolls the page",
               f"scrollY {browser.tools.evaluate('scrollY')}")
+        # With room again, the game is its own size.
+        browser.resize(900, 700)
+        check(wait_for(lambda: browser.rect("#screen")[2:] == [561, 361], 10),
+              "made 900 x 700 again, the game is its own size", f"{browser.rect('#screen')}")
     finally:
         browser.close()
 
@@ -732,8 +760,14 @@ def engines(folder, startup, pictures):
 
             # (MiniBrowser's window is 447 wide at the least)
             browser.resize(450, 300)
-            check(wait_for(lambda: browser.rect("#screen")[:2] == [0, 0], 10),
-                  f"{name}: in a 450 x 300 window the game's left and top are on the page", f"{browser.rect('#screen')}")
+            check(wait_for(lambda: (r := browser.rect("#screen")) and r[0] >= 0 and r[1] >= 0 and r[0] + r[2] <= 450
+                           and r[1] + r[3] <= 300 and abs(r[2] - 561 * 23 / 30) < 0.01, 10),
+                  f"{name}: in a 450 x 300 window the whole game is on the page, drawn at 23/30 of its size",
+                  f"{browser.rect('#screen')}")
+            left, top = browser.rect("#screen")[:2]
+            browser.click(left + PAUSE[0] * 23 / 30, top + PAUSE[1] * 23 / 30)
+            check(wait_for(lambda: browser.picture(left, top, 400, 250).getpixel((8, 153)) == BLACK, 30),
+                  f"{name}: a click on Pause where it is drawn, smaller, pauses the game")
 
         finally:
             browser.close()

@@ -8,10 +8,19 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+
+#include <QWindow>
+#include <QtGui/private/qhighdpiscaling_p.h>
+#include <qpa/qplatformwindow.h>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <emscripten.h>
 
@@ -158,7 +167,81 @@ EM_JS(void, zelvik_whole_pixels, (), {
     addEventListener('resize', fit);
     fit();
 });
+// The page's room for the game: its window's inner size less a margin of 8
+// CSS pixels each side, and its device pixel ratio.
+EM_JS(double, zelvik_room_width, (), { return innerWidth - 16; });
+EM_JS(double, zelvik_room_height, (), { return innerHeight - 16; });
+EM_JS(double, zelvik_device_ratio, (), { return devicePixelRatio; });
+// The game's screen made width x height CSS pixels.
+EM_JS(void, zelvik_screen_size, (double width, double height), {
+    for (const host of Module.qtContainerElements || []) {
+        host.style.width = width + 'px';
+        host.style.height = height + 'px';
+    }
+});
+// Fits the game to the page whenever the page changes its size or its scale.
+EM_JS(void, zelvik_watch_room, (), {
+    addEventListener('resize', () => Module._zelvik_fit_page());
+});
 // clang-format on
+
+namespace toolkit {
+namespace {
+// The window the page is made for (the first shown), and the scale it is
+// drawn at.
+QPointer<QWidget> pageWindow;
+qreal pageFactor = 1;
+
+// The scale the game is drawn at in a page with room for roomWidth x
+// roomHeight CSS pixels of it: 1 where it fits.
+qreal FitFactor(QSize game, double roomWidth, double roomHeight, double deviceRatio)
+{
+    const double fit = std::min({1.0, roomWidth / game.width(), roomHeight / game.height()});
+    if (fit >= 1 || deviceRatio <= 0)
+        return 1;
+    // a cell of the play field (30 pixels) a whole number of device pixels,
+    // every one the same, and no fewer than 8
+    const double cell = std::max(8.0, std::floor(30 * fit * deviceRatio));
+    return std::min(1.0, cell / (30 * deviceRatio));
+}
+
+} // namespace
+} // namespace toolkit
+
+// In a window too small for the game (a small browser window, a page zoomed
+// far in), the game is drawn smaller, whole and in reach, rather than
+// scrolled to: Qt's screen takes a scale factor below 1 (Qt's high-DPI
+// scaling, as QT_SCREEN_SCALE_FACTORS gives on the desktop), so the game
+// draws itself at that scale in the screen's own pixels, its lines one
+// device pixel and its cells all one size, and takes clicks and taps where
+// it is drawn. Qt keeps each window's size in device-independent pixels
+// when the factor changes; each is given its place in the screen's new
+// pixels, and its new scale.
+extern "C" EMSCRIPTEN_KEEPALIVE void zelvik_fit_page()
+{
+    using toolkit::pageWindow;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!pageWindow || !screen)
+        return;
+    const qreal factor = toolkit::FitFactor(pageWindow->size(), zelvik_room_width(), zelvik_room_height(),
+                                            zelvik_device_ratio());
+    const QSize game = pageWindow->size();
+    zelvik_screen_size(game.width() * factor, game.height() * factor);
+    if (qFuzzyCompare(factor, toolkit::pageFactor))
+        return;
+    toolkit::pageFactor = factor;
+    QHighDpiScaling::setScreenFactor(screen, factor);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        QWindow* window = widget->windowHandle();
+        if (!window || !window->handle())
+            continue;
+        window->handle()->setGeometry(
+            QHighDpi::toNativeWindowGeometry(QRect(window->position(), widget->size()), window));
+        QWindowSystemInterface::handleWindowDevicePixelRatioChanged<QWindowSystemInterface::SynchronousDelivery>(
+            window);
+        widget->update();
+    }
+}
 
 // Qt draws a window at a new scale only when it draws it again: each is.
 extern "C" EMSCRIPTEN_KEEPALIVE void zelvik_scale_changed()
@@ -228,6 +311,7 @@ public:
     Web()
     {
         zelvik_watch_scale();
+        zelvik_watch_room();
         zelvik_whole_pixels();
         zelvik_style_frames();
         zelvik_latin_mnemonics();
@@ -249,6 +333,10 @@ public:
         if (!window->findChild<QObject*>(FollowScreen::Name, Qt::FindDirectChildrenOnly))
             new FollowScreen(window);
         window->show();
+        if (!pageWindow) {
+            pageWindow = window;
+            zelvik_fit_page();
+        }
     }
     // Qt's page stacks a modal box shown over another below it, where the
     // player sees the box that is not listening.
