@@ -34,6 +34,152 @@ from harness import FAILURES, PASSES, Children, check, in_private_session
 BUS_LAUNCHER = os.environ.get("AT_SPI_BUS_LAUNCHER", "at-spi-bus-launcher")
 
 
+def spoken(log):
+    """What Orca has said, one utterance an entry."""
+    # (each line: SPEECH OUTPUT: 'the words' and, on some versions, the
+    # voice's settings in braces)
+    return re.findall(r"SPEECH OUTPUT: '(.*?)'\s*(?:\{|$)", log(), re.MULTILINE)
+
+
+def played_by_keys(env, log, frame, find, showing, wait_for, everything):
+    """The game played with keys pressed as from a keyboard (xdotool), and
+    what Orca says of it held against what the window shows: Tab through the
+    window, a start, a target hit, the countdown with the focus in Time
+    Left, a loss, a win and Next Level?, and three error boxes."""
+    import pyatspi
+
+    def keys(*names):
+        subprocess.run(["xdotool", "key", "--delay", "30", *names], env=env, check=True)
+
+    def typed(text):
+        subprocess.run(["xdotool", "type", "--delay", "30", text], env=env, check=True)
+
+    def since(mark):
+        return spoken(log)[mark:]
+
+    def hears(mark, wanted, seconds=120):
+        # what Orca says from mark on, once wanted(utterance) holds for one
+        return wait_for(lambda: any(wanted(u) for u in since(mark)), seconds)
+
+    window = subprocess.run(["xdotool", "search", "--sync", "--name", "^Hobrenne ~ Quenlar$"], env=env,
+                            capture_output=True, text=True).stdout.split()
+    check(bool(window), "the game's window is found on the X server")
+    subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], env=env, check=True)
+    focused = lambda: next((o for o in everything() if o.getState().contains(pyatspi.STATE_FOCUSED)), None)  # noqa: E731
+
+    def tab_to(name):
+        # Tab until name has the focus, once round the window at most
+        for _ in range(14):
+            if focused() is not None and focused().name == name:
+                return
+            before = focused()
+            keys("Tab")
+            wait_for(lambda: focused() is not None and focused() != before, 10)
+        check(False, f"Tab reaches {name}")
+
+    # Tab through the window: each control heard by its name as it takes
+    # the focus; each box's value heard whole, and nothing said of its
+    # selection going as the focus leaves it.
+    mark = len(spoken(log))
+    names = []
+    for _ in range(12):
+        before = focused()
+        keys("Tab")
+        wait_for(lambda: focused() is not None and focused() != before, 10)
+        now = focused()
+        names.append(now.name if now else None)
+        if now is not None and now.name == "Time Left":
+            at_time_left = len(spoken(log)) - 1
+        if now is not None:
+            check(hears(mark, lambda u: now.name in u), f"Tab to {now.name}: Orca says its name", since(mark))
+        if now is not None and now.name == "Time Left":
+            # (all it says of the box)
+            wait_for(lambda: False, 1.5)
+            break
+    check("Time Left" in names, "Tab reaches Time Left", names)
+    shown = find("Time Left", "text").queryText().getText(0, -1)
+    heard = since(at_time_left)
+    check(len(shown) > 1 and any(re.search(rf"(^|\s){shown}\b", u) for u in heard)
+          and not any(re.search(rf"(^|\s){shown[:-1]}(\s|\.|$)", u) for u in heard),
+          f"in Time Left, Orca says its value whole, {shown}", heard)
+    keys("Tab")
+    pump_seconds = 1.5
+    wait_for(lambda: False, pump_seconds)
+    check(not any("unselected" in u.lower() for u in since(mark)),
+          "and nothing of a selection going as the focus leaves a box", since(mark))
+
+    # A start, by Start's mnemonic: heard once, with the level.
+    mark = len(spoken(log))
+    # (and at once, up: the ball is steered before it leaves the field)
+    keys("alt+s", "alt+u")
+    check(wait_for(lambda: not showing(find("Instructions", "text")), 30), "Alt+S starts the game")
+    ball = find("Ball", "image")
+
+    def cell():
+        m = re.fullmatch(r"column (\d+), row (\d+)", ball.description or "")
+        return (int(m.group(1)), int(m.group(2))) if m else None
+
+    # A target hit: up to row 4, then left onto the inner target at column
+    # 4 (its cells counted from 1), as a player steers.
+    check(wait_for(lambda: (c := cell()) is not None and c[1] <= 4, 30), "Alt+U turns the ball up", cell())
+    keys("alt+l")
+    check(hears(mark, lambda u: "level 1" in u.lower() and "in play" in u.lower()),
+          "Orca says the game is in play at level 1", since(mark))
+    mark = len(spoken(log))
+    check(wait_for(lambda: find("Score", "text").queryText().getText(0, -1) == "1", 30),
+          "Alt+L steers the ball onto the inner target: the score is 1", cell())
+    # (then right, along the row, its longest way in the field, and paused)
+    keys("alt+r", "alt+p")
+    check(hears(mark, lambda u: "score" in u.lower() and re.search(r"\b1\b", u)), "Orca says the score, 1",
+          since(mark))
+
+    # The countdown with the focus moved into Time Left by Tab during play
+    # (Orca takes the changes of a box a key just moved into for the
+    # player's): not read out each tick.
+    keys("alt+p")
+    tab_to("Time Left")
+    mark = len(spoken(log))
+    time_box = find("Time Left", "text")
+    start = int(time_box.queryText().getText(0, -1))
+    check(wait_for(lambda: time_box.queryText().getText(0, -1) in ("", str(start - 2)), 30),
+          "the countdown goes on, two ticks")
+    check(not since(mark), "with the focus in Time Left, Orca says nothing as the countdown ticks (no number, no "
+          "selection gone)", since(mark))
+
+    # A loss: the ball, going left, leaves the field.
+    check(hears(mark, lambda u: "You Lost" in u), "the ball leaves the field: Orca says the loss", since(mark))
+
+    # A win and Next Level?: 6 typed into the score box, the next step wins.
+    keys("alt+s", "alt+p")
+    check(wait_for(lambda: frame.description.endswith("paused"), 30), "started and paused")
+    tab_to("Score")
+    keys("ctrl+a")
+    typed("6")
+    mark = len(spoken(log))
+    keys("alt+p")
+    check(hears(mark, lambda u: "You Won" in u), "6 in the score box, the next step wins: Orca says the win",
+          since(mark))
+    check(wait_for(lambda: (b := find("Next Level?", "push button")) is not None and showing(b), 30),
+          "Next Level? shows")
+    tab_to("Next Level?")
+    mark = len(spoken(log))
+    keys("space")
+    check(hears(mark, lambda u: "level 2" in u.lower() and "in play" in u.lower()),
+          "Space on Next Level?: Orca says level 2 is in play", since(mark))
+    keys("alt+p")
+
+    # Three error boxes: a letter in the time box, each tick a box, each
+    # heard as it opens.
+    tab_to("Time Left")
+    keys("ctrl+a")
+    typed("x")
+    mark = len(spoken(log))
+    keys("alt+p")
+    check(wait_for(lambda: sum("Invalid variant type conversion" in u for u in since(mark)) >= 3, 120),
+          "three error boxes open, one a tick: Orca says each one's message", since(mark))
+    keys("Return", "Return", "Return")
+
+
 def outer(game, orca):
     programs = (BUS_LAUNCHER, "gdbus", "Xvfb") + (("orca",) if orca else ())
     return in_private_session(__file__, [game] + (["--orca"] if orca else []) + (["--announces"] if ANNOUNCES else []),
@@ -241,6 +387,7 @@ def run(game, orca, children):
             check(shown, f"the game shows \"{first}\"")
             said = f"{text}" if ANNOUNCES else f"notification {text}"
             check(wait_for(lambda: f"SPEECH OUTPUT: '{said}" in log(), 120), f"Orca says \"{said}\"")
+        played_by_keys(env, log, frame, find, showing, wait_for, lambda: descendants(frame))
         zelvik.terminate()
         check(zelvik.wait(60) == 0, "SIGTERM ends the game with exit status 0")
         # Orca is only stopped here, nothing is asked of it: a busy machine

@@ -46,4 +46,25 @@ protected:
 // called once an assistive tool starts listening, to make the stand-ins.
 void InstallAccessibility(std::function<void()> listening);
 
+// Tells assistive tools text at once, as said by window (Qt's announcement
+// where it has them, else a notification shown over it).
+void Announce(QWidget* window, const QString& text);
+
+// While one is in scope, the program's own change of a text box's text is
+// not told to assistive tools as an edit: a screen reader reads out the
+// edits of the box that has the focus as the player's (Orca does, after Tab
+// or Return), and would read the countdown every tick. What the box holds
+// is read whenever it is asked for; a change the player should hear is
+// announced (TEdit::AnnounceChanges).
+class QuietTextChange {
+public:
+    explicit QuietTextChange(const QObject* box);
+    ~QuietTextChange();
+    QuietTextChange(const QuietTextChange&) = delete;
+    QuietTextChange& operator=(const QuietTextChange&) = delete;
+
+private:
+    const QObject* before_;
+};
+
 } // namespace toolkit

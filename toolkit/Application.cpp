@@ -13,6 +13,7 @@
 #include "System.h"
 #include "WindowSystem.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
@@ -285,6 +286,11 @@ void TApplication::ShowException(const std::exception& e)
     box.setWindowModality(Qt::ApplicationModal);
     ++openErrorBoxes_;
     WindowSystem::Current().RaiseWhenShown(&box);
+    // A screen reader tells the first box as it opens, but one opened over
+    // another only by the focus moving to its OK (Orca): its message is
+    // announced.
+    if (openErrorBoxes_ > 1 && QAccessible::isActive())
+        QTimer::singleShot(0, &box, [&box] { Announce(&box, box.windowTitle() + ". " + box.text()); });
     box.exec();
     // Ended while the box was up in play: as after the main event loop,
     // before the box's window is destroyed. (A box that says the game could

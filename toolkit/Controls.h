@@ -194,6 +194,9 @@ public:
     // Tells assistive tools, once the event being handled is over, that the
     // label has been shown.
     virtual void QueueAnnouncement(TLabel* label) = 0;
+    // Tells assistive tools text, once the event being handled is over, in
+    // its place among the labels shown.
+    virtual void QueueAnnouncement(const String& text) = 0;
     // The focus moves to the previous or next control inside the parent of
     // current.
     virtual void SelectNext(TWinControl* current, bool forward) = 0;

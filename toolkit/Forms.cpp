@@ -229,21 +229,33 @@ void TForm::CreateStandIns()
 
 void TForm::QueueAnnouncement(TLabel* label)
 {
-    if (std::find(announced_.begin(), announced_.end(), label) == announced_.end())
-        announced_.push_back(label);
+    if (std::find_if(announced_.begin(), announced_.end(), [label](const Told& t) { return t.label == label; }) ==
+        announced_.end())
+        announced_.push_back({label, {}});
+}
+
+void TForm::QueueAnnouncement(const String& text)
+{
+    announced_.push_back({nullptr, text});
 }
 
 void TForm::AfterEvent()
 {
-    // The messages a handler showed, in the order it showed them, are one
-    // announcement.
+    // What assistive tools read brought up to date first: it may tell
+    // something of its own.
+    EventHandled();
+    // The messages a handler showed and what it told, in the order it
+    // showed and told them, are one announcement.
     QString text;
     QRect area;
-    for (TLabel* label : announced_)
-        if (label->Showing()) {
-            text += (text.isEmpty() ? "" : " ") + ToQString(label->Caption);
-            area |= QRect(label->Left, label->Top, label->Width, label->Height);
+    for (const Told& told : announced_) {
+        if (told.label && told.label->Showing()) {
+            text += (text.isEmpty() ? "" : " ") + ToQString(told.label->Caption);
+            area |= QRect(told.label->Left, told.label->Top, told.label->Width, told.label->Height);
+        } else if (!told.label) {
+            text += (text.isEmpty() ? "" : " ") + ToQString(told.text);
         }
+    }
     announced_.clear();
 #if ZELVIK_QT_ANNOUNCES
     // Qt sends it as the window's announcement, which screen readers speak.
@@ -259,7 +271,9 @@ void TForm::AfterEvent()
         if (!text.isEmpty()) {
             announcer_->hide();
             announcer_->setAccessibleName(text);
-            announcer_->setGeometry(area.translated(LayoutX(), LayoutY()));
+            // (where only text was told, at the window's corner)
+            announcer_->setGeometry(area.isEmpty() ? QRect(LayoutX(), LayoutY(), 1, 1)
+                                                   : area.translated(LayoutX(), LayoutY()));
             announcer_->show();
         } else if (announcer_->isVisible()) {
             bool anyShowing = false;
@@ -271,7 +285,6 @@ void TForm::AfterEvent()
         }
     }
 #endif
-    EventHandled();
 }
 
 TWinControl* TForm::ActiveControl() const

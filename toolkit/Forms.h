@@ -60,6 +60,7 @@ public:
     // assistive tools, then EventHandled.
     void AfterEvent();
     void QueueAnnouncement(TLabel* label) override;
+    void QueueAnnouncement(const String& text) override;
     // Gives every drawn control its stand-in for assistive tools, and, where
     // Qt has no announcements of its own (before 6.8), the window the object
     // that announces messages.
@@ -69,7 +70,12 @@ public:
 private:
     String caption_;
     QWidget* announcer_ = nullptr;
-    std::vector<TLabel*> announced_;
+    // what the event's handler showed (a label) or told (text), in order
+    struct Told {
+        TLabel* label;
+        String text;
+    };
+    std::vector<Told> announced_;
 };
 
 } // namespace toolkit

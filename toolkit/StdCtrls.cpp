@@ -7,6 +7,7 @@
 // through the application's guarded dispatch: both live in the unit above.
 #include "QtBridge.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -183,7 +184,14 @@ String TEdit::GetText() const
 
 void TEdit::SetText(const String& value)
 {
-    static_cast<QLineEdit*>(widget_)->setText(ToQString(value));
+    auto* edit = static_cast<QLineEdit*>(widget_);
+    const QString text = ToQString(value);
+    if (AnnounceChanges && text != edit->text() && QAccessible::isActive())
+        if (TCustomForm* form = ParentForm())
+            if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(edit))
+                form->QueueAnnouncement(FromQString(face->text(QAccessible::Name)) + " " + value);
+    const QuietTextChange quiet(edit);
+    edit->setText(text);
 }
 
 void TEdit::SetBorderStyle(const TBorderStyle& style)

@@ -88,6 +88,9 @@ public:
     String GetText() const;
     void SetText(const String& value);
     Property<TEdit, String, &TEdit::GetText, &TEdit::SetText> Text {this};
+    // The program's own changes of the text told to assistive tools, with the
+    // box's name ("Score 1"), as a sighted player sees them change.
+    bool AnnounceChanges = false;
 
     TBorderStyle GetBorderStyle() const { return borderStyle_; }
     void SetBorderStyle(const TBorderStyle& style);

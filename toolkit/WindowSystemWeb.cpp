@@ -223,8 +223,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvik_fit_page()
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!pageWindow || !screen)
         return;
-    const qreal factor = toolkit::FitFactor(pageWindow->size(), zelvik_room_width(), zelvik_room_height(),
-                                            zelvik_device_ratio());
+    const qreal factor =
+        toolkit::FitFactor(pageWindow->size(), zelvik_room_width(), zelvik_room_height(), zelvik_device_ratio());
     const QSize game = pageWindow->size();
     zelvik_screen_size(game.width() * factor, game.height() * factor);
     if (qFuzzyCompare(factor, toolkit::pageFactor))

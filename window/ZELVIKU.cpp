@@ -229,6 +229,7 @@ TZELVIKForm::TZELVIKForm(TComponent* AOwner)
     TimerLabel->FocusControl = TimeBox;
     for (TLabel* message : {LoseLabel, OverLabel, PauseLabel, WinLabel, NoMoreLabel, TrickyLabel, FasterLabel})
         message->AnnounceWhenShown = true;
+    ScoreBox->AnnounceChanges = true;
     for (TShape* shape : {Ball, TLShape, BLShape, R1Shape, R2Shape})
         shape->AccessibleDescription = [shape] { return CellOf(shape); };
     EventHandled();
@@ -264,5 +265,11 @@ void TZELVIKForm::EventHandled()
         latestOutcome_ = Outcome::Won;
     else if (Color == clBlack && !Paused)
         latestOutcome_ = Outcome::Lost;
+    // Play begun (a game started, a level begun, play going on after a
+    // pause) is told as a sighted player sees the ball set off.
+    const bool inPlay = BallTimer->Enabled && !Paused;
+    if (inPlay && !inPlay_)
+        QueueAnnouncement("Level " + std::to_string(Level) + ", in play");
+    inPlay_ = inPlay;
     SetAccessibleDescription(PlayFieldDescription());
 }

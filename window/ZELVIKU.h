@@ -75,6 +75,8 @@ public:
 private:
     enum class Outcome { None, Won, Lost };
     Outcome latestOutcome_ = Outcome::None;
+    // whether the ball was in play after the last handler
+    bool inPlay_ = false;
 };
 
 extern TZELVIKForm* ZELVIKForm;
