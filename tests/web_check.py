@@ -900,7 +900,17 @@ def heard(folder):
         browser.open()
         check(wait_for(lambda: browser.tools.evaluate("document.title") == TITLE, 60), "the page comes up")
         left, top = browser.rect("#screen")[:2]
-        browser.enable_screen_reader()
+        # The mirror turned on from the keyboard: Enter on its button.
+        mirrored = ("(name => { const root = document.querySelector('#qt-shadow-container').shadowRoot;"
+                    " const b = [...root.querySelectorAll('.qt-window-a11y-container button')]"
+                    ".find(b => (b.getAttribute('aria-label') || b.textContent) === name);"
+                    " if (b) b.focus(); return !!b; })")
+        check(browser.tools.evaluate(f"{mirrored}('Enable Screen Reader')"), "the page has its Enable Screen Reader button")
+        browser.press("Enter", "Enter", 13, "\r")
+        # what the game tells a screen reader, in the page's live region
+        told = lambda: browser.tools.evaluate(  # noqa: E731
+            "(r => r && r.getAttribute('aria-live') === 'polite' ? r.textContent : null)"
+            "(document.getElementById('zelvik-heard'))")
 
         def field():
             return [d for _, _, _, d in browser.heard() if d and d.startswith("Play field")]
@@ -923,9 +933,17 @@ def heard(folder):
         browser.advance(KEY_TIME)
         check(browser.until(lambda: field() == ["Play field, level 1, in play"]), "in play, the play field says so",
               field())
+        check(browser.until(lambda: told() == "Level 1, in play"), "and the page's live region tells it", told())
         browser.advance(COUNTDOWN_TICK)
         check(browser.until(lambda: value("Time Left") == ["59"]), "the time heard follows the countdown",
               value("Time Left"))
+        # Enter on a mirrored button presses that button.
+        check(browser.tools.evaluate(f"{mirrored}('Pause')"), "the mirror has Pause")
+        browser.press("Enter", "Enter", 13, "\r")
+        check(browser.until(lambda: field() == ["Play field, level 1, paused"]), "Enter on the mirrored Pause pauses",
+              field())
+        browser.press("Enter", "Enter", 13, "\r")
+        check(browser.until(lambda: field() == ["Play field, level 1, in play"]), "and again goes on", field())
 
         # A win: the score typed to six, and the next step counts it.
         browser.click(left + SCORE_BOX[0], top + SCORE_BOX[1])
@@ -937,6 +955,7 @@ def heard(folder):
         buttons = lambda: {n for role, n, _, _ in browser.heard() if role == "button"}  # noqa: E731
         check(browser.until(lambda: field() == ["Play field, level 1, won"] and "Next Level?" in buttons()),
               "a win is heard as the play field's description, and Next Level? with it", f"{field()}, {buttons()}")
+        check(browser.until(lambda: "You Won" in (told() or "")), "and the live region tells the win", told())
 
         # A loss: the time typed down to 1, and the countdown runs out.
         browser.click(left + START[0], top + START[1])
@@ -949,6 +968,7 @@ def heard(folder):
                             and value("Time Left") == [None]),
               "a loss is heard as the play field's description, and the time box emptied", f"{field()}, "
               f"{value('Time Left')}")
+        check(browser.until(lambda: "You Lost" in (told() or "")), "and the live region tells the loss", told())
     finally:
         browser.close()
 

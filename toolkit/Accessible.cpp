@@ -2,10 +2,12 @@
 #include "Accessible.h"
 
 #include "QtBridge.h"
+#include "WindowSystem.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <vector>
 
@@ -243,23 +245,45 @@ class Activation : public QAccessible::ActivationObserver {
 public:
     void accessibilityActiveChanged(bool active) override
     {
-        if (active && listening)
+        if (active && listening) {
+            listened = true;
             listening();
+        }
+    }
+    // Qt's page turns its accessibility on without telling the observers:
+    // that a tool listens is known there by the first update Qt sends it,
+    // and told once the event being handled is over.
+    void UpdateSent()
+    {
+        if (listened || !listening)
+            return;
+        listened = true;
+        QTimer::singleShot(0, qApp, [this] { listening(); });
     }
     std::function<void()> listening;
+    bool listened = false;
 };
+
+Activation activation;
 
 // The box whose text the program is changing, whose edits go untold.
 const QObject* quietBox = nullptr;
 
 void Update(QAccessibleEvent* event)
 {
+    activation.UpdateSent();
     // A box's selection goes as the focus leaves it: no news to the player,
     // whom a screen reader would tell "unselected" as it moves on.
     if (event->type() == QAccessible::TextSelectionChanged && event->object()->isWidgetType() &&
         QApplication::focusWidget() != event->object())
         return;
-    if (quietBox && event->object() == quietBox)
+#if ZELVIK_QT_ANNOUNCES
+    // Where the system does not hear Qt's announcements, it is told them.
+    if (event->type() == QAccessible::Announcement &&
+        WindowSystem::Current().Announce(static_cast<QAccessibleAnnouncementEvent*>(event)->message()))
+        return;
+#endif
+    if (quietBox && event->object() == quietBox && !WindowSystem::Current().FollowsTextByEdits())
         switch (event->type()) {
         case QAccessible::TextInserted:
         case QAccessible::TextRemoved:
@@ -305,7 +329,6 @@ QuietTextChange::~QuietTextChange()
 
 void InstallAccessibility(std::function<void()> listening)
 {
-    static Activation activation;
     activation.listening = std::move(listening);
     QAccessible::installFactory(Factory);
     QAccessible::installActivationObserver(&activation);

@@ -16,6 +16,7 @@
 #include <string>
 
 class QKeyEvent;
+class QString;
 class QWidget;
 
 namespace toolkit {
@@ -65,6 +66,13 @@ public:
     // mnemonic is the key under the finger, as Qt's own shortcuts fall back
     // to the Latin key.
     virtual char LatinLetter(const QKeyEvent*) const { return 0; }
+    // Whether the system's accessibility follows a text box's text only by
+    // the box's edit events (a page's mirror of the widgets does), so that
+    // the program's own changes must be told as edits too.
+    virtual bool FollowsTextByEdits() const { return false; }
+    // Tells a screen reader text, where the system does not hear Qt's own
+    // announcements (a page's live region); false where it does.
+    virtual bool Announce(const QString&) { return false; }
 
     // Once the event loop has ended with status, before the program's windows
     // are destroyed: where tearing the window system's connection down can

@@ -183,6 +183,38 @@ EM_JS(void, zelvik_screen_size, (double width, double height), {
 EM_JS(void, zelvik_watch_room, (), {
     addEventListener('resize', () => Module._zelvik_fit_page());
 });
+// What the game tells a screen reader (its messages, play begun, the
+// score, an error box), in a live region of the page's, which screen
+// readers read as it changes: Qt's page mirrors the widgets, but not the
+// announcements. Each text is put in anew, so one said twice is said again.
+EM_JS(void, zelvik_announce, (const char* text), {
+    let region = document.getElementById('zelvik-heard');
+    if (!region) {
+        region = document.createElement('div');
+        region.id = 'zelvik-heard';
+        region.setAttribute('role', 'status');
+        region.setAttribute('aria-live', 'polite');
+        region.style.cssText = 'position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%);';
+        document.body.appendChild(region);
+    }
+    region.textContent = UTF8ToString(text);
+});
+// Enter and Space on a button of Qt's accessibility mirror (its "Enable
+// Screen Reader" button, a mirrored widget's) press that button: Qt's page
+// takes every key for the widget that has Qt's focus, which may be another,
+// and the button has no click.
+EM_JS(void, zelvik_mirror_keys, (), {
+    addEventListener('keydown', event => {
+        const target = event.composedPath()[0];
+        if ((event.key !== 'Enter' && event.key !== ' ') || event.repeat || event.altKey || event.ctrlKey ||
+            !(target instanceof HTMLElement) || target.tagName !== 'BUTTON' ||
+            !target.closest('.qt-window-a11y-container'))
+            return;
+        event.stopImmediatePropagation();
+        event.preventDefault();
+        target.click();
+    }, {capture: true});
+});
 // clang-format on
 
 namespace toolkit {
@@ -315,6 +347,7 @@ public:
         zelvik_whole_pixels();
         zelvik_style_frames();
         zelvik_latin_mnemonics();
+        zelvik_mirror_keys();
         const auto typing = [](const QWidget* focus) {
             zelvik_keyboard_wanted(focus && focus->testAttribute(Qt::WA_InputMethodEnabled));
         };
@@ -352,6 +385,12 @@ public:
     // The page's icon is its own (web/index.html), and a frameless window
     // shows none: decoding one would only hold up the first picture.
     bool ShowsWindowIcon() const override { return false; }
+    bool FollowsTextByEdits() const override { return true; }
+    bool Announce(const QString& text) override
+    {
+        zelvik_announce(text.toUtf8().constData());
+        return true;
+    }
 };
 
 } // namespace
