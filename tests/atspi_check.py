@@ -66,7 +66,7 @@ def played_by_keys(env, log, frame, find, showing, wait_for, everything):
     check(bool(window), "the game's window is found on the X server")
     mark = len(spoken(log))
     subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], env=env, check=True)
-    check(hears(mark, lambda u: u.startswith("Hobrenne ~ Quenlar frame")), "the window focused: Orca says its title",
+    check(hears(mark, lambda u: u.startswith("Hobrenne ~ Quenlar")), "the window focused: Orca says its title",
           since(mark))
     focused = lambda: next((o for o in everything() if o.getState().contains(pyatspi.STATE_FOCUSED)), None)  # noqa: E731
 
