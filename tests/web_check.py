@@ -439,6 +439,9 @@ DRAWN = ("(() => { const all = [...document.querySelector('#qt-shadow-container'
 CANVAS = ("(() => { const c = document.querySelector('#qt-shadow-container').shadowRoot"
           ".querySelector('.qt-window canvas'); const r = c.getBoundingClientRect();"
           " return [c.width, c.height, r.x, r.y]; })()")
+# whether Qt's input element is read-only (and so shows no caret, whose
+# blinking has the browser draw again while nothing moves)
+READ_ONLY = "(e => !!e && e.readOnly)(document.body.querySelector(':scope > input'))"
 # what has the keyboard focus, through Qt's shadow tree: an input element's
 # inputmode ("text" where it has none), or "none"
 FOCUSED = ("(() => { let e = document.activeElement;"
@@ -561,6 +564,7 @@ def phone(folder, pictures):
               "a tap on Start starts the game")
         check(browser.tools.evaluate(focused) == "none", "and leaves no text input asking for the on-screen keyboard",
               browser.tools.evaluate(focused))
+        check(browser.tools.evaluate(READ_ONLY), "nor one showing a caret")
         browser.tap(left + TIME_BOX[0], top + TIME_BOX[1])
         check(wait_for(lambda: browser.tools.evaluate(focused) == "text", 10),
               "a tap on the time box focuses a text input, for the on-screen keyboard", browser.tools.evaluate(focused))
@@ -750,9 +754,11 @@ def engines(folder, startup, pictures):
             check(wait_for(lambda: field().getpixel((10, 200)) != BLACK, 30), f"{name}: a tap on Start starts")
             check(browser.evaluate(FOCUSED) == "none",
                   f"{name}: and leaves no text input asking for the on-screen keyboard", browser.evaluate(FOCUSED))
+            check(browser.evaluate(READ_ONLY), f"{name}: nor one showing a caret")
             browser.tap(left + TIME_BOX[0], top + TIME_BOX[1])
             check(wait_for(lambda: browser.evaluate(FOCUSED) == "text", 10),
                   f"{name}: a tap on the time box focuses a text input", browser.evaluate(FOCUSED))
+            check(not browser.evaluate(READ_ONLY), f"{name}: which takes typing")
             skip(f"{name}: a phone held upright", "a desktop browser lays a page out by its window, whatever its "
                  "viewport asks; Chromium's phone emulation is the test")
             skip(f"{name}: the key S under a Russian layout", "WebDriver sends a key by the character it types under "

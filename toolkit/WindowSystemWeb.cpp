@@ -72,10 +72,13 @@ EM_JS(void, zelvik_style_frames, (), {
 // On a touch screen Qt's page keeps the keyboard focus in an input element of
 // its own, and a phone brings up its on-screen keyboard for it whatever has
 // the focus: the keyboard is asked for only while a control that takes
-// typing (a text box) has it.
+// typing (a text box) has it. Otherwise the element is read-only too: it
+// still takes the keys the game answers, but shows no caret, whose blinking
+// had the browser draw the page again twice a second while nothing moved.
 EM_JS(void, zelvik_keyboard_wanted, (int wanted), {
     Module.zelvikTyping = !!wanted;
     for (const input of document.body.querySelectorAll(':scope > input')) {
+        input.readOnly = !wanted;
         if (wanted)
             input.removeAttribute('inputmode');
         else
