@@ -255,7 +255,7 @@ public:
     // and told once the event being handled is over.
     void UpdateSent()
     {
-        if (listened || !listening)
+        if (listened || !listening || WindowSystem::Current().TellsListening())
             return;
         listened = true;
         QTimer::singleShot(0, qApp, [this] { listening(); });

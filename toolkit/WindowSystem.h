@@ -70,6 +70,10 @@ public:
     // the box's edit events (a page's mirror of the widgets does), so that
     // the program's own changes must be told as edits too.
     virtual bool FollowsTextByEdits() const { return false; }
+    // Whether Qt tells its accessibility observers when an assistive tool
+    // starts listening (a page's Qt does not: it is known there by the
+    // first accessibility update Qt sends).
+    virtual bool TellsListening() const { return true; }
     // Tells a screen reader text, where the system does not hear Qt's own
     // announcements (a page's live region); false where it does.
     virtual bool Announce(const QString&) { return false; }

@@ -389,6 +389,7 @@ public:
     // shows none: decoding one would only hold up the first picture.
     bool ShowsWindowIcon() const override { return false; }
     bool FollowsTextByEdits() const override { return true; }
+    bool TellsListening() const override { return false; }
     bool Announce(const QString& text) override
     {
         zelvik_announce(text.toUtf8().constData());
