@@ -140,7 +140,16 @@ def played_by_keys(env, log, frame, find, showing, wait_for, everything):
     # (Orca takes the changes of a box a key just moved into for the
     # player's): not read out each tick.
     keys("alt+p")
+    mark = len(spoken(log))
     tab_to("Time Left")
+    # (what Orca says of the box as the focus comes to it, first)
+    check(hears(mark, lambda u: "Time Left" in u), "Tab to Time Left in play: Orca says its name", since(mark))
+
+    def value_after_name():
+        heard = since(mark)
+        named = [i for i, u in enumerate(heard) if "Time Left" in u]
+        return bool(named) and any(re.search(r"\d", u) for u in heard[named[0]:])
+    check(wait_for(value_after_name, 120), "and its value", since(mark))
     mark = len(spoken(log))
     time_box = find("Time Left", "text")
     start = int(time_box.queryText().getText(0, -1))
