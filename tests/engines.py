@@ -244,7 +244,14 @@ class WebKit(Engine):
         script = ("const done = arguments[arguments.length - 1];"
                   f" (async () => JSON.stringify(await ({expression})))().then(done, e => done(JSON.stringify("
                   "{zelvikError: String(e)})));")
-        value = self.request("POST", self.session + "/execute/async", {"script": script, "args": []})
+        try:
+            value = self.request("POST", self.session + "/execute/async", {"script": script, "args": []})
+        except RuntimeError as error:
+            # The document went while the script ran (the page loading
+            # another): no answer from it, as from a page not there yet.
+            if "Could not parse script result" in str(error):
+                return None
+            raise
         value = None if value is None else json.loads(value)
         if isinstance(value, dict) and "zelvikError" in value:
             raise RuntimeError(f"{expression}: {value['zelvikError']}")

@@ -11,6 +11,7 @@
 #include "toolkit/Accessible.h"
 
 #include <QAccessible>
+#include <QLineEdit>
 #include <QWidget>
 
 using namespace toolkit;
@@ -59,7 +60,8 @@ private slots:
         } else if (outcome == "paused") {
             f->PauseButton->Click();
         } else {
-            f->ScoreBox->Text = "6";
+            // as the player types it (the program's own change is told too)
+            static_cast<QLineEdit*>(f->ScoreBox->Widget())->setText("6");
             f->BallTimer->Timer();
         }
         // The notification a screen reader speaks as it shows: the

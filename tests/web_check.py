@@ -975,6 +975,16 @@ def heard(folder):
               "a loss is heard as the play field's description, and the time box emptied", f"{field()}, "
               f"{value('Time Left')}")
         check(browser.until(lambda: "You Lost" in (told() or "")), "and the live region tells the loss", told())
+
+        # An error box: a letter in the time box, and the next tick.
+        browser.click(left + START[0], top + START[1])
+        browser.advance(KEY_TIME)
+        browser.click(left + TIME_BOX[0], top + TIME_BOX[1])
+        browser.key("a", ctrl=True)
+        browser.key("x")
+        browser.advance(COUNTDOWN_TICK)
+        check(browser.until(lambda: "Invalid variant type conversion" in (told() or "")),
+              "an error box's message is told in the live region as it opens", f"{told()}, {browser.windows()}")
     finally:
         browser.close()
 

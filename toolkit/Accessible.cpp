@@ -301,6 +301,11 @@ void Update(QAccessibleEvent* event)
 
 } // namespace
 
+bool AssistiveToolListening()
+{
+    return QAccessible::isActive() || activation.listened;
+}
+
 void Announce(QWidget* window, const QString& text)
 {
 #if ZELVIK_QT_ANNOUNCES

@@ -46,6 +46,10 @@ protected:
 // called once an assistive tool starts listening, to make the stand-ins.
 void InstallAccessibility(std::function<void()> listening);
 
+// Whether an assistive tool listens: Qt's own word, or, where Qt tells
+// no observer (a page), its first accessibility update.
+bool AssistiveToolListening();
+
 // Tells assistive tools text at once, as said by window (Qt's announcement
 // where it has them, else a notification shown over it).
 void Announce(QWidget* window, const QString& text);

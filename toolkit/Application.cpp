@@ -13,7 +13,6 @@
 #include "System.h"
 #include "WindowSystem.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
@@ -288,8 +287,9 @@ void TApplication::ShowException(const std::exception& e)
     WindowSystem::Current().RaiseWhenShown(&box);
     // A screen reader tells the first box as it opens, but one opened over
     // another only by the focus moving to its OK (Orca): its message is
-    // announced.
-    if (openErrorBoxes_ > 1 && QAccessible::isActive())
+    // announced once it shows, as every box's is where the box's message is
+    // not read at all.
+    if ((!WindowSystem::Current().BoxMessageRead() || openErrorBoxes_ > 1) && AssistiveToolListening())
         QTimer::singleShot(0, &box, [&box] { Announce(&box, box.windowTitle() + ". " + box.text()); });
     box.exec();
     // Ended while the box was up in play: as after the main event loop,

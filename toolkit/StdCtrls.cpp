@@ -186,7 +186,7 @@ void TEdit::SetText(const String& value)
 {
     auto* edit = static_cast<QLineEdit*>(widget_);
     const QString text = ToQString(value);
-    if (AnnounceChanges && text != edit->text() && QAccessible::isActive())
+    if (AnnounceChanges && text != edit->text() && AssistiveToolListening())
         if (TCustomForm* form = ParentForm())
             if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(edit))
                 form->QueueAnnouncement(FromQString(face->text(QAccessible::Name)) + " " + value);

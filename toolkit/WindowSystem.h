@@ -74,6 +74,9 @@ public:
     // starts listening (a page's Qt does not: it is known there by the
     // first accessibility update Qt sends).
     virtual bool TellsListening() const { return true; }
+    // Whether a screen reader reads an error box's message from the box as
+    // it opens (a page's mirror has no text of a message box's).
+    virtual bool BoxMessageRead() const { return true; }
     // Tells a screen reader text, where the system does not hear Qt's own
     // announcements (a page's live region); false where it does.
     virtual bool Announce(const QString&) { return false; }

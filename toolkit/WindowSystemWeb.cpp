@@ -390,6 +390,7 @@ public:
     bool ShowsWindowIcon() const override { return false; }
     bool FollowsTextByEdits() const override { return true; }
     bool TellsListening() const override { return false; }
+    bool BoxMessageRead() const override { return false; }
     bool Announce(const QString& text) override
     {
         zelvik_announce(text.toUtf8().constData());
