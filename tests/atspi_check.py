@@ -106,8 +106,8 @@ def played_by_keys(env, log, frame, find, showing, wait_for, everything):
           and not any(re.search(rf"(^|\s){shown[:-1]}(\s|\.|$)", u) for u in heard),
           f"in Time Left, Orca says its value whole, {shown}", heard)
     keys("Tab")
-    pump_seconds = 1.5
-    wait_for(lambda: False, pump_seconds)
+    # (what Orca says as the focus leaves the box)
+    wait_for(lambda: False, 1.5)
     check(not any("unselected" in u.lower() for u in since(mark)),
           "and nothing of a selection going as the focus leaves a box", since(mark))
 

@@ -963,12 +963,16 @@ def heard(folder):
               "a win is heard as the play field's description, and Next Level? with it", f"{field()}, {buttons()}")
         check(browser.until(lambda: "You Won" in (told() or "")), "and the live region tells the win", told())
 
+        def restarted_with_time(text):
+            # a game started, and text typed over the time box's
+            browser.click(left + START[0], top + START[1])
+            browser.advance(KEY_TIME)
+            browser.click(left + TIME_BOX[0], top + TIME_BOX[1])
+            browser.key("a", ctrl=True)
+            browser.key(text)
+
         # A loss: the time typed down to 1, and the countdown runs out.
-        browser.click(left + START[0], top + START[1])
-        browser.advance(KEY_TIME)
-        browser.click(left + TIME_BOX[0], top + TIME_BOX[1])
-        browser.key("a", ctrl=True)
-        browser.key("1")
+        restarted_with_time("1")
         browser.advance(3 * COUNTDOWN_TICK)
         check(browser.until(lambda: field() == ["Play field, level 1, lost, game over"]
                             and value("Time Left") == [None]),
@@ -977,11 +981,7 @@ def heard(folder):
         check(browser.until(lambda: "You Lost" in (told() or "")), "and the live region tells the loss", told())
 
         # An error box: a letter in the time box, and the next tick.
-        browser.click(left + START[0], top + START[1])
-        browser.advance(KEY_TIME)
-        browser.click(left + TIME_BOX[0], top + TIME_BOX[1])
-        browser.key("a", ctrl=True)
-        browser.key("x")
+        restarted_with_time("x")
         browser.advance(COUNTDOWN_TICK)
         check(browser.until(lambda: "Invalid variant type conversion" in (told() or "")),
               "an error box's message is told in the live region as it opens", f"{told()}, {browser.windows()}")
