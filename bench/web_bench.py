@@ -9,6 +9,12 @@ same way (scripts/bench --web), printed as "name value" lines:
   worker), the two pages taken in turn; the median of the runs.
 "Painted" is the first frame in which the middle of the window's canvas is
 drawn, the same for both.
+- how often each page wakes over WAKE_SECONDS (default 30): the timer
+  callbacks (setTimeout and setInterval, through which emscripten's and
+  Qt's timers run) and the animation frames it asks for; the game's before
+  a game, at play at level 1 (the ball steered up and down every two
+  seconds, so that it stays in the field), and paused; the bare page at
+  rest.
    web_bench.py GAME-FOLDER BASELINE-FOLDER RUNS"""
 
 import gzip
@@ -36,6 +42,19 @@ PAINTED = """
     requestAnimationFrame(look);
   };
   requestAnimationFrame(look);
+})();
+"""
+
+# Set before the page's own scripts run: each timer callback and animation
+# frame the page runs, counted.
+WAKES = """
+(() => {
+  const wakes = window.zelvikWakes = {timers: 0, frames: 0};
+  const counted = (key, f) => typeof f === 'function' ? (...a) => { wakes[key]++; return f(...a); } : f;
+  const timeout = window.setTimeout, interval = window.setInterval, frame = window.requestAnimationFrame;
+  window.setTimeout = (f, ...a) => timeout(counted('timers', f), ...a);
+  window.setInterval = (f, ...a) => interval(counted('timers', f), ...a);
+  window.requestAnimationFrame = f => frame(counted('frames', f));
 })();
 """
 
@@ -91,6 +110,54 @@ def main():
             browser.close()
     for label, measured in times.items():
         print(f"web_{label}_painted_ms {statistics.median(measured):.1f}")
+    for name, value in wakes(game, baseline, float(os.environ.get("WAKE_SECONDS", "30"))):
+        print(f"web_{name} {value}")
+
+
+def wakes(game, baseline, seconds):
+    """The timer callbacks and animation frames over seconds: the game's
+    before a game, at play and paused, the bare page's at rest."""
+    import time
+    found = []
+    for label, folder in (("game", game), ("baseline", baseline)):
+        browser = Browser(folder)
+        try:
+            browser.tools.call("Page.addScriptToEvaluateOnNewDocument", source=WAKES + PAINTED)
+            browser.open()
+            if not wait_for(lambda: browser.tools.evaluate("window.paintedAt || 0") > 0, 120):
+                sys.exit(f"the {label} page was not painted within 120 s")
+            time.sleep(2)
+
+            def counted(state, between=None):
+                before = browser.tools.evaluate("({...zelvikWakes})")
+                end = time.time() + seconds
+                while time.time() < end:
+                    if between:
+                        between()
+                    time.sleep(0.05)
+                after = browser.tools.evaluate("({...zelvikWakes})")
+                for key in ("timers", "frames"):
+                    found.append((f"{label}_{key}_{state}", after[key] - before[key]))
+            if label == "baseline":
+                counted("rest")
+                continue
+            counted("before")
+            browser.key("s", alt=True)
+            browser.key("u", alt=True)
+            steered = {"at": time.time(), "up": True}
+
+            def steer():
+                if time.time() - steered["at"] >= 2:
+                    steered["up"] = not steered["up"]
+                    steered["at"] = time.time()
+                    browser.key("u" if steered["up"] else "d", alt=True)
+            counted("play", steer)
+            browser.key("p", alt=True)
+            time.sleep(1)
+            counted("paused")
+        finally:
+            browser.close()
+    return found
 
 
 if __name__ == "__main__":

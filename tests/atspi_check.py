@@ -10,6 +10,10 @@ screen reader itself (Orca) runs on the bus instead, and what it says of a
 win, a loss and a pause is awaited in its debug log, read as Orca writes it.
 
     atspi_check.py [--orca] [--announces] PATH-TO-ZELVIK
+    atspi_check.py --page FOLDER
+
+--page: the page in FOLDER, in Chromium, read by Orca (ZELVIK_ORCA_LOG=FILE
+keeps Orca's whole debug log there).
 
 --announces: the game's Qt (6.8 and later) has accessibility announcements of
 its own, so messages are announced as the window's announcements; without it
@@ -27,11 +31,14 @@ import tty
 # The shared harness is imported from the source folder, which the tests
 # leave as they found it: no compiled copy is written there.
 sys.dont_write_bytecode = True
-from harness import FAILURES, PASSES, Children, check, in_private_session
+from harness import FAILURES, PASSES, Children, check, in_private_session, wait_for
 
 
-# The accessibility bus's launcher, as the build found it.
-BUS_LAUNCHER = os.environ.get("AT_SPI_BUS_LAUNCHER", "at-spi-bus-launcher")
+# The accessibility bus's launcher, as the build found it, or where Debian
+# keeps it (outside PATH).
+BUS_LAUNCHER = os.environ.get("AT_SPI_BUS_LAUNCHER") or next(
+    (p for p in ("/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher")
+     if os.access(p, os.X_OK)), "at-spi-bus-launcher")
 
 
 def spoken(log):
@@ -192,6 +199,152 @@ def played_by_keys(env, log, frame, find, showing, wait_for, everything):
     keys("Return", "Return", "Return")
 
 
+def played_in_page(folder, children):
+    """The page in Chromium, in a window on an X server of its own, played
+    with Orca running and keys pressed as from a keyboard (xdotool), and
+    what Orca says held against what the page shows: Tab through the
+    game, a start, a pause and Enter on Pause, the countdown with the focus
+    in Time Left, a loss, a win and Next Level?, and three error boxes."""
+    if not start_bus(children, True):
+        return 1
+    display = start_xvfb(children)
+    env = dict(os.environ, DISPLAY=display, LC_ALL="C.UTF-8")
+    log, _ = start_orca(children, env)
+    from browser import Browser
+    # (the page opened as Chromium starts)
+    browser = Browser(folder, display=display)
+    try:
+        check(wait_for(lambda: browser.tools.evaluate("document.title") == "Hobrenne ~ Quenlar", 60),
+              "the page comes up")
+        say = lambda: spoken(log)  # noqa: E731
+
+        def keys(*names):
+            subprocess.run(["xdotool", "key", "--delay", "30", *names], env=env, check=True)
+
+        def typed(text):
+            subprocess.run(["xdotool", "type", "--delay", "30", text], env=env, check=True)
+
+        def hears(mark, wanted, seconds=120):
+            return wait_for(lambda: any(wanted(u) for u in say()[mark:]), seconds)
+
+        def said_after(key, words, what):
+            # Orca says words once key is pressed
+            mark = len(say())
+            keys(key)
+            return check(hears(mark, lambda u: words in u), what, say()[mark:])
+
+        # what has the page's focus: the name of the mirrored control, or
+        # the element's tag in brackets
+        focused = browser.tools.evaluate
+        focus = ("(() => { let e = document.activeElement;"
+                 " while (e && e.shadowRoot && e.shadowRoot.activeElement) e = e.shadowRoot.activeElement;"
+                 " if (!e) return null;"
+                 " return e.closest('.qt-window-a11y-container') ? (e.getAttribute('aria-label') || e.textContent)"
+                 " : '(' + e.tagName.toLowerCase() + (document.hasFocus() ? '' : ', the page unfocused') + ')'; })()")
+        value = lambda name: (browser.heard_value(name) or [None])[0]  # noqa: E731
+
+        def settled():
+            # Orca done with what came before: its log still for a moment
+            # (a key it takes while it still follows an earlier focus may be
+            # taken as its own command, as in its browse mode)
+            sizes = []
+            return wait_for(lambda: sizes.append(len(log())) or len(sizes) > 15 and sizes[-16] == sizes[-1], 60)
+
+        def tab_to(name):
+            start = len(say())
+            for tabs in range(14):
+                if focused(focus) == name:
+                    # (and Orca has told of it)
+                    return (tabs == 0 or hears(start, lambda u: name in u, 60)) and settled()
+                before = focused(focus)
+                keys("Tab")
+                wait_for(lambda: focused(focus) != before and not (focused(focus) or "(").startswith("("), 10)
+            return check(False, f"Tab reaches {name}", focused(focus))
+
+        window = subprocess.run(["xdotool", "search", "--sync", "--name", "Hobrenne ~ Quenlar"], env=env,
+                                capture_output=True, text=True).stdout.split()
+        check(bool(window), "Chromium's window is found on the X server")
+        subprocess.run(["xdotool", "windowfocus", "--sync", window[-1]], env=env, check=True)
+
+        # Tab through the game: each control heard by its name as it takes
+        # the page's focus, the boxes with their values whole.
+        mark = len(say())
+        names = []
+        for _ in range(12):
+            before = focused(focus)
+            keys("Tab")
+            # (Qt's input element has the page's focus for a moment on the
+            # way to a text box's mirrored element)
+            wait_for(lambda: focused(focus) != before and not (focused(focus) or "(").startswith("("), 10)
+            now = focused(focus)
+            names.append(now)
+            check(hears(mark, lambda u: now in u), f"Tab to {now}: Orca says its name", say()[mark:])
+            if now == "Time Left":
+                check(hears(mark, lambda u: re.search(r"(^|\s)60\b", u) is not None, 30),
+                      "in Time Left, Orca says its value whole, 60", say()[mark:])
+                break
+        check({"Up", "Start", "Score", "Time Left"} <= set(names), "Tab reaches Up, Start, Score and Time Left", names)
+
+        # The ball moves on its own in play: between the checks the game
+        # is paused, and a look in play is short.
+        # A start, by Start's mnemonic: heard once, with the level; a pause.
+        said_after("alt+s", "Level 1, in play", "Alt+S: Orca says level 1 is in play")
+        said_after("alt+p", "Game Paused", "Alt+P: Orca says the game is paused")
+        # Enter on the mirrored Pause goes on.
+        if tab_to("Pause"):
+            said_after("Return", "Level 1, in play", "Enter on Pause: Orca says play goes on")
+            keys("alt+p")
+
+        # The countdown with the focus in Time Left: not read out each tick.
+        tab_to("Time Left")
+        mark = len(say())
+        keys("alt+p")
+        start = value("Time Left")
+        check(wait_for(lambda: value("Time Left") in ("", None, str(int(start or 0) - 2)), 30),
+              "the countdown goes on, two ticks", value("Time Left"))
+        check(not any(re.fullmatch(r"\s*\d+\s*", u) for u in say()[mark:]),
+              "with the focus in Time Left, Orca reads out no number as the countdown ticks", say()[mark:])
+        # A loss: 1 typed into the time box, and the countdown runs out (or
+        # the ball has left the field by then).
+        keys("ctrl+a")
+        typed("1")
+        check(hears(mark, lambda u: "You Lost" in u), "Orca says the loss", say()[mark:])
+
+        # A win and Next Level?: 6 typed into the score box, the next step wins.
+        keys("alt+s", "alt+p")
+        tab_to("Score")
+        keys("ctrl+a")
+        typed("6")
+        check(wait_for(lambda: value("Score") == "6", 30), "6 is typed into the score box", value("Score"))
+        said_after("alt+p", "You Won", "6 in the score box, the next step wins: Orca says the win")
+        if tab_to("Next Level?"):
+            said_after("space", "Level 2, in play", "Space on Next Level?: Orca says level 2 is in play")
+        keys("alt+p")
+
+        # Three error boxes: a letter in the time box, each tick a box, each
+        # heard as it opens.
+        tab_to("Time Left")
+        keys("ctrl+a")
+        typed("x")
+        mark = len(say())
+        keys("alt+p")
+        # (Orca tells the first with its message, and each later one by its
+        # OK as the focus comes to it: what the page's live region says of
+        # a box opened over another is not heard yet)
+        check(wait_for(lambda: "Invalid variant type conversion" in " ".join(say()[mark:])
+                       and sum(u.startswith("OK button") for u in say()[mark:]) >= 3, 120),
+              "three error boxes open, one a tick: Orca says the first one's message, and each one's OK",
+              f"{say()[mark:]}; the page shows {browser.windows()}")
+    finally:
+        if FAILURES:
+            print("what Orca said:", spoken(log))
+        if os.environ.get("ZELVIK_ORCA_LOG"):
+            open(os.environ["ZELVIK_ORCA_LOG"], "w").write(log())
+        browser.close()
+    print(f"{len(PASSES)} passed, {len(FAILURES)} failed")
+    return 1 if FAILURES else 0
+
+
 def outer(game, orca):
     programs = (BUS_LAUNCHER, "gdbus", "Xvfb") + (("orca",) if orca else ())
     return in_private_session(__file__, [game] + (["--orca"] if orca else []) + (["--announces"] if ANNOUNCES else []),
@@ -206,10 +359,10 @@ def inner(game, orca):
         children.stop()
 
 
-def run(game, orca, children):
-    # The accessibility bus, switched on as a screen reader does: IsEnabled,
-    # and for a screen reader ScreenReaderEnabled where the bus has it
-    # (AT-SPI 2.62 has only IsEnabled).
+def start_bus(children, orca):
+    """The accessibility bus, switched on as a screen reader does:
+    IsEnabled, and for a screen reader ScreenReaderEnabled where the bus has
+    it (AT-SPI 2.62 has only IsEnabled). Whether it is on."""
     children.start([BUS_LAUNCHER, "--launch-immediately"])
     bus = ["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus", "--method"]
     for _ in range(100):
@@ -220,7 +373,7 @@ def run(game, orca, children):
         time.sleep(0.1)
     else:
         check(False, "the accessibility bus starts")
-        return 1
+        return False
     statuses = ["IsEnabled"]
     if orca and "'ScreenReaderEnabled'" in properties.stdout:
         statuses.append("ScreenReaderEnabled")
@@ -228,65 +381,86 @@ def run(game, orca, children):
         enable = bus + ["org.freedesktop.DBus.Properties.Set", "org.a11y.Status", status, "<true>"]
         if subprocess.run(enable, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
             check(False, f"the accessibility bus can be switched on ({status})")
-            return 1
+            return False
+    return True
+
+
+def start_xvfb(children):
+    """An X server of its own; its display's name."""
+    read, write = os.pipe()
+    children.start(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                   pass_fds=(write,))
+    os.close(write)
+    return ":" + os.read(read, 100).decode().strip()
+
+
+def start_orca(children, env):
+    """Orca on the bus, on env's display: what it has written to its debug
+    log so far, as a function, and its process."""
+    import gi
+    gi.require_version("Atspi", "2.0")
+    import pyatspi
+    # Orca's debug log, in which it writes what it says, goes to a terminal
+    # the test reads as Orca writes: Orca flushes a log file only when it
+    # ends, but a terminal a line at a time, so each message can be awaited
+    # as it is spoken.
+    speech, terminal = os.openpty()
+    tty.setraw(terminal)
+    heard = []
+
+    def listen():
+        while True:
+            try:
+                data = os.read(speech, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            heard.append(data)
+    threading.Thread(target=listen, daemon=True).start()
+
+    def log():
+        return b"".join(heard).decode(errors="replace").replace("\r", "")
+    # Orca looks for other Orcas of this user by name among all of the
+    # machine's processes (pgrep): with --replace it kills them, which would
+    # end the user's own screen reader, or the Orca of another run of the
+    # suite, and without it it will not start beside one. Its PATH leads
+    # first to a pgrep that finds none.
+    shim = os.path.join(os.environ["HOME"], "orca-path")
+    os.makedirs(shim, exist_ok=True)
+    with open(os.path.join(shim, "pgrep"), "w") as f:
+        f.write("#!/bin/sh\nexit 1\n")
+    os.chmod(os.path.join(shim, "pgrep"), 0o755)
+    screen_reader = children.start(["orca", "--debug-file=" + os.ttyname(terminal)],
+                                   env=dict(env, QT_QPA_PLATFORM="", PATH=shim + os.pathsep + env["PATH"]),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    # Orca reads what it is given once it is on the accessibility bus
+    # itself, as an application of its own.
+    def orca_ready():
+        desktop = pyatspi.Registry.getDesktop(0)
+        apps = [desktop.getChildAtIndex(i) for i in range(desktop.childCount)]
+        return any(a is not None and a.name == "orca" for a in apps)
+    end = time.time() + 120
+    while time.time() < end and not orca_ready():
+        time.sleep(0.1)
+    check(orca_ready(), "Orca starts and is on the accessibility bus")
+    return log, screen_reader
+
+
+def run(game, orca, children):
+    if not start_bus(children, orca):
+        return 1
 
     import gi
     gi.require_version("Atspi", "2.0")
     from gi.repository import GLib
     import pyatspi
 
-    read, write = os.pipe()
-    children.start(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                   pass_fds=(write,))
-    os.close(write)
-    display = ":" + os.read(read, 100).decode().strip()
+    display = start_xvfb(children)
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8")
     if orca:
-        # Orca's debug log, in which it writes what it says, goes to a
-        # terminal the test reads as Orca writes: Orca flushes a log file
-        # only when it ends, but a terminal a line at a time, so each message
-        # can be awaited as it is spoken.
-        speech, terminal = os.openpty()
-        tty.setraw(terminal)
-        heard = []
-
-        def listen():
-            while True:
-                try:
-                    data = os.read(speech, 65536)
-                except OSError:
-                    return
-                if not data:
-                    return
-                heard.append(data)
-        threading.Thread(target=listen, daemon=True).start()
-
-        def log():
-            return b"".join(heard).decode(errors="replace").replace("\r", "")
-        # Orca looks for other Orcas of this user by name among all of the
-        # machine's processes (pgrep): with --replace it kills them, which
-        # would end the user's own screen reader, or the Orca of another run
-        # of the suite, and without it it will not start beside one. Its
-        # PATH leads first to a pgrep that finds none.
-        shim = os.path.join(os.environ["HOME"], "orca-path")
-        os.makedirs(shim, exist_ok=True)
-        with open(os.path.join(shim, "pgrep"), "w") as f:
-            f.write("#!/bin/sh\nexit 1\n")
-        os.chmod(os.path.join(shim, "pgrep"), 0o755)
-        screen_reader = children.start(["orca", "--debug-file=" + os.ttyname(terminal)],
-                                       env=dict(env, QT_QPA_PLATFORM="", PATH=shim + os.pathsep + env["PATH"]),
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-        # Orca reads the game's messages once it is on the accessibility bus
-        # itself, as an application of its own.
-        def orca_ready():
-            desktop = pyatspi.Registry.getDesktop(0)
-            apps = [desktop.getChildAtIndex(i) for i in range(desktop.childCount)]
-            return any(a is not None and a.name == "orca" for a in apps)
-        end = time.time() + 120
-        while time.time() < end and not orca_ready():
-            time.sleep(0.1)
-        check(orca_ready(), "Orca starts and is on the accessibility bus")
+        log, screen_reader = start_orca(children, env)
     zelvik = children.start([game], env=env)
 
     events = []
@@ -578,6 +752,16 @@ def run(game, orca, children):
 if __name__ == "__main__":
     ANNOUNCES = "--announces" in sys.argv
     argv = [a for a in sys.argv if a != "--announces"]
+    if len(argv) >= 4 and argv[1:3] == ["--in-session", "--page"]:
+        children = Children()
+        try:
+            sys.exit(played_in_page(argv[3], children))
+        finally:
+            children.stop()
+    if len(argv) >= 3 and argv[1] == "--page":
+        # the page in Chromium, with Orca
+        sys.exit(in_private_session(__file__, ["--page", argv[2]], (BUS_LAUNCHER, "gdbus", "Xvfb", "orca", "xdotool",
+                                                                    "chromium"), "zelvik-orca-page"))
     if len(argv) >= 3 and argv[1] == "--in-session":
         sys.exit(inner(argv[2], "--orca" in argv[3:]))
     args = [a for a in argv[1:] if a != "--orca"]

@@ -70,9 +70,10 @@ class DevTools:
 
 class Browser:
     """The page's folder served, and Chromium showing it at a viewport of
-    width x height CSS pixels at a device pixel ratio of 1."""
+    width x height CSS pixels at a device pixel ratio of 1: headless, or in
+    a window on display."""
 
-    def __init__(self, folder, width=1001, height=701, language="en-US"):
+    def __init__(self, folder, width=1001, height=701, language="en-US", display=None):
         self.children = Children()
         for program in ("chromium",):
             if not shutil.which(program):
@@ -85,12 +86,24 @@ class Browser:
         argv = ["chromium", "--headless=new", f"--user-data-dir={profile}", "--remote-debugging-port=0",
                 "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
                 f"--lang={language}", f"--window-size={width},{height}", "about:blank"]
+        env = None
+        if display:
+            # A window on that X server, its accessibility tree given to
+            # the desktop's accessibility bus, as a screen reader has it.
+            # The page is opened as a player opens it, its address given
+            # (as one typed): the page, not the toolbar, has the keyboard.
+            argv[1:2] = ["--ozone-platform=x11", "--force-renderer-accessibility", "--window-position=0,0"]
+            argv[-1] = self.address
+            env = dict(os.environ, DISPLAY=display)
         if os.geteuid() == 0:
             # Chromium's sandbox will not start as root (a container's
             # usual user): the test runs it without.
             argv.insert(1, "--no-sandbox")
+            # (and without the bar that warns of it, which would take a
+            # place in the window's Tab order)
+            argv.insert(1, "--test-type")
         log = open(os.path.join(self.logs, "chromium.log"), "w")
-        self.children.start(argv, stdout=log, stderr=log)
+        self.children.start(argv, stdout=log, stderr=log, env=env)
         port_file = os.path.join(profile, "DevToolsActivePort")
         up = wait_for(lambda: os.path.exists(port_file) and len(open(port_file).read().split()) >= 2, 60)
         check(up, "headless Chromium starts and opens its DevTools port")
@@ -202,14 +215,6 @@ class Browser:
             self.tools.call("Network.emulateNetworkConditions", session=session, offline=off, latency=0,
                             downloadThroughput=-1, uploadThroughput=-1)
         return len(sessions) - 1
-
-    def enable_screen_reader(self):
-        """The game's hidden "Enable Screen Reader" button pressed, the one
-        element of its own a screen reader first meets in the page: the
-        game's widgets are then mirrored in the page's accessibility tree."""
-        self.tools.evaluate(
-            "(() => { const root = document.querySelector('#qt-shadow-container').shadowRoot;"
-            " root.querySelectorAll('.qt-window-a11y-container button').forEach(b => b.click()); })()")
 
     def heard_value(self, name):
         """The values heard of the text boxes of that name."""

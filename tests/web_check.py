@@ -284,7 +284,6 @@ def locale(folder, pictures):
               and browser.tools.evaluate("navigator.language") == "de-DE", "the page opens in German",
               browser.tools.evaluate("navigator.language"))
         left, top = browser.rect("#screen")[:2]
-        browser.enable_screen_reader()
         box = lambda: browser.picture(left + TIME_TEXT[0], top + TIME_TEXT[1], TIME_TEXT[2], TIME_TEXT[3])  # noqa
         time_left = lambda: browser.heard_value("Time Left")  # noqa: E731
 
@@ -906,13 +905,12 @@ def heard(folder):
         browser.open()
         check(wait_for(lambda: browser.tools.evaluate("document.title") == TITLE, 60), "the page comes up")
         left, top = browser.rect("#screen")[:2]
-        # The mirror turned on from the keyboard: Enter on its button.
+        # a mirrored button of that name given the page's focus, as a screen
+        # reader may move it
         mirrored = ("(name => { const root = document.querySelector('#qt-shadow-container').shadowRoot;"
                     " const b = [...root.querySelectorAll('.qt-window-a11y-container button')]"
                     ".find(b => (b.getAttribute('aria-label') || b.textContent) === name);"
                     " if (b) b.focus(); return !!b; })")
-        check(browser.tools.evaluate(f"{mirrored}('Enable Screen Reader')"), "the page has its Enable Screen Reader button")
-        browser.press("Enter", "Enter", 13, "\r")
         # what the game tells a screen reader, in the page's live region
         told = lambda: browser.tools.evaluate(  # noqa: E731
             "(r => r && r.getAttribute('aria-live') === 'polite' ? r.textContent : null)"
@@ -930,6 +928,24 @@ def heard(folder):
               "the seven buttons are heard by name", sorted(buttons))
         check(value("Score") == ["0"] and value("Time Left") == ["60"], "the score and the time are heard, 0 and 60",
               f"{value('Score')}, {value('Time Left')}")
+        # No button to press first: the mirror is there from the start.
+        check(not any(n == "Enable Screen Reader" for _, n, _, _ in browser.heard()),
+              "with no Enable Screen Reader button before it")
+
+        # Tab: the page's focus follows the game's, so a screen reader tells
+        # of each control as it comes to it, in the game's order.
+        # (the mirrored control with the page's focus, by its name)
+        focused = ("(() => { let e = document.activeElement;"
+                   " while (e && e.shadowRoot && e.shadowRoot.activeElement) e = e.shadowRoot.activeElement;"
+                   " return e && e.closest('.qt-window-a11y-container') ?"
+                   " (e.getAttribute('aria-label') || e.textContent) : null; })()")
+        order = []
+        for _ in range(11):
+            browser.tab()
+            wait_for(lambda: browser.tools.evaluate(focused) not in [None] + order[-1:], 10)
+            order.append(browser.tools.evaluate(focused))
+        check(order == ["Instructions", "Up", "Down", "Left", "Right", "Start", "Score", "Time Left", "Pause", "Level",
+                        "Cheat"], "Tab takes the page's focus to each mirrored control in turn", order)
 
         browser.stop_time()
         browser.click(left + START[0], top + START[1])
@@ -939,7 +955,8 @@ def heard(folder):
         browser.advance(KEY_TIME)
         check(browser.until(lambda: field() == ["Play field, level 1, in play"]), "in play, the play field says so",
               field())
-        check(browser.until(lambda: told() == "Level 1, in play"), "and the page's live region tells it", told())
+        check(browser.until(lambda: (told() or "").endswith("Level 1, in play")), "and the page's live region tells it",
+              told())
         browser.advance(COUNTDOWN_TICK)
         check(browser.until(lambda: value("Time Left") == ["59"]), "the time heard follows the countdown",
               value("Time Left"))

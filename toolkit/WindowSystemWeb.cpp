@@ -5,6 +5,7 @@
 // (the tab's).
 #include "WindowSystemWeb.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QPoint>
@@ -189,34 +190,71 @@ EM_JS(void, zelvik_watch_room, (), {
 // What the game tells a screen reader (its messages, play begun, the
 // score, an error box), in a live region of the page's, which screen
 // readers read as it changes: Qt's page mirrors the widgets, but not the
-// announcements. Each text is put in anew, so one said twice is said again.
+// announcements. The region's text is put in anew each time, so one told
+// twice is read again. Orca drops what a region says just before it tells
+// of a new focus, and the focus often moves for the same change (a new
+// level's start moves it to Up, an error box takes it): the text is put in
+// a tenth of a second after it is told, or after the page's focus last
+// moved while it waited, and what is told meanwhile is put in together.
+// The region is a plain section, which Orca reads whatever else changes
+// with it (one with a role of "status" it passed over while the boxes
+// changed too, as at a new level).
 EM_JS(void, zelvik_announce, (const char* text), {
     let region = document.getElementById('zelvik-heard');
     if (!region) {
         region = document.createElement('div');
         region.id = 'zelvik-heard';
-        region.setAttribute('role', 'status');
         region.setAttribute('aria-live', 'polite');
         region.style.cssText = 'position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%);';
+        region.zelvikTold = [];
+        region.zelvikPut = () => {
+            clearTimeout(region.zelvikTimer);
+            region.zelvikTimer = setTimeout(() => {
+                region.textContent = region.zelvikTold.join(' ');
+                region.zelvikTold = [];
+            }, 100);
+        };
+        document.addEventListener('focusin', () => {
+            if (region.zelvikTold.length)
+                region.zelvikPut();
+        }, {capture: true});
         document.body.appendChild(region);
     }
-    region.textContent = UTF8ToString(text);
+    region.zelvikTold.push(UTF8ToString(text));
+    region.zelvikPut();
 });
-// Enter and Space on a button of Qt's accessibility mirror (its "Enable
-// Screen Reader" button, a mirrored widget's) press that button: Qt's page
-// takes every key for the widget that has Qt's focus, which may be another,
-// and the button has no click.
+// The page's accessibility mirror of the game's widgets, on from the start.
+// Qt's page makes it only once a hidden "Enable Screen Reader" button of
+// its own is pressed, which a player with a screen reader cannot reach:
+// the page's focus starts in Qt's input element, and Qt takes every Tab
+// from there. The game is small; its mirror costs little.
+EM_JS(void, zelvik_mirror_on, (), {
+    for (const host of Module.qtContainerElements || []) {
+        const root = host.querySelector('#qt-shadow-container')?.shadowRoot || host.shadowRoot;
+        for (const button of root ? root.querySelectorAll('.qt-window-a11y-container > button:not([id])') : [])
+            button.click();
+    }
+});
+// Enter and Space on a button of Qt's accessibility mirror press that
+// button. A screen reader may move the page's focus to a button on its own,
+// away from the widget with Qt's focus; Qt's page takes every key for that
+// widget, and the mirrored button had no click from the keyboard. The
+// press is the key's going down; its coming up is kept from the browser,
+// which would press a button again for Space as it comes up.
 EM_JS(void, zelvik_mirror_keys, (), {
-    addEventListener('keydown', event => {
+    const pressing = event => {
         const target = event.composedPath()[0];
-        if ((event.key !== 'Enter' && event.key !== ' ') || event.repeat || event.altKey || event.ctrlKey ||
+        if ((event.key !== 'Enter' && event.key !== ' ') || event.altKey || event.ctrlKey ||
             !(target instanceof HTMLElement) || target.tagName !== 'BUTTON' ||
             !target.closest('.qt-window-a11y-container'))
             return;
         event.stopImmediatePropagation();
         event.preventDefault();
-        target.click();
-    }, {capture: true});
+        if (event.type === 'keydown' && !event.repeat)
+            target.click();
+    };
+    addEventListener('keydown', pressing, {capture: true});
+    addEventListener('keyup', pressing, {capture: true});
 });
 // clang-format on
 
@@ -372,6 +410,17 @@ public:
         if (!pageWindow) {
             pageWindow = window;
             zelvik_fit_page();
+            // (once the event loop runs: Qt mirrors the application's
+            // widgets from its root object, which it is given there), and
+            // the page's focus given to the mirror of the widget that has
+            // the game's, as it follows each change after
+            QTimer::singleShot(0, qApp, [] {
+                zelvik_mirror_on();
+                if (QWidget* focus = QApplication::focusWidget()) {
+                    QAccessibleEvent event(focus, QAccessible::Focus);
+                    QAccessible::updateAccessibility(&event);
+                }
+            });
         }
     }
     // Qt's page stacks a modal box shown over another below it, where the
