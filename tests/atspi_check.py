@@ -328,12 +328,8 @@ def played_in_page(folder, children):
         typed("x")
         mark = len(say())
         keys("alt+p")
-        # (Orca tells the first with its message, and each later one by its
-        # OK as the focus comes to it: what the page's live region says of
-        # a box opened over another is not heard yet)
-        check(wait_for(lambda: "Invalid variant type conversion" in " ".join(say()[mark:])
-                       and sum(u.startswith("OK button") for u in say()[mark:]) >= 3, 120),
-              "three error boxes open, one a tick: Orca says the first one's message, and each one's OK",
+        check(wait_for(lambda: sum("Invalid variant type conversion" in u for u in say()[mark:]) >= 3, 120),
+              "three error boxes open, one a tick: Orca says each one's message",
               f"{say()[mark:]}; the page shows {browser.windows()}")
     finally:
         if FAILURES:

@@ -190,12 +190,13 @@ EM_JS(void, zelvik_watch_room, (), {
 // What the game tells a screen reader (its messages, play begun, the
 // score, an error box), in a live region of the page's, which screen
 // readers read as it changes: Qt's page mirrors the widgets, but not the
-// announcements. The region's text is put in anew each time, so one told
-// twice is read again. Orca drops what a region says just before it tells
-// of a new focus, and the focus often moves for the same change (a new
-// level's start moves it to Up, an error box takes it): the text is put in
-// a tenth of a second after it is told, or after the page's focus last
-// moved while it waited, and what is told meanwhile is put in together.
+// announcements. Orca drops what a region says just before it tells of a
+// new focus, and the focus often moves for the same change (a new level's
+// start moves it to Up, an error box takes it): the text is put in a tenth
+// of a second after it is told, or after the page's focus last moved while
+// it waited, and what is told meanwhile is put in together. The region is
+// emptied meanwhile, so that a text told twice (a second error box's) is a
+// change again: Chromium tells of no change where the text stays the same.
 // The region is a plain section, which Orca reads whatever else changes
 // with it (one with a role of "status" it passed over while the boxes
 // changed too, as at a new level).
@@ -221,6 +222,7 @@ EM_JS(void, zelvik_announce, (const char* text), {
         document.body.appendChild(region);
     }
     region.zelvikTold.push(UTF8ToString(text));
+    region.replaceChildren();
     region.zelvikPut();
 });
 // The page's accessibility mirror of the game's widgets, on from the start.
