@@ -133,10 +133,14 @@ macro(zelvik_system_finish)
   add_test(NAME web_engines COMMAND ${ZELVIK_PYTHON} ${CMAKE_SOURCE_DIR}/tests/web_check.py ${ZELVIK_PAGE}
     ${CMAKE_SOURCE_DIR}/docs/startup.png ${CMAKE_CURRENT_BINARY_DIR}/web-pictures engines)
   set_tests_properties(web_engines PROPERTIES TIMEOUT 300 LABELS web)
-  # The page in Chromium, in a window on an X server of its own, read by the
-  # screen reader itself (Orca) over the real accessibility bus.
-  add_test(NAME web_orca COMMAND ${ZELVIK_PYTHON} ${CMAKE_SOURCE_DIR}/tests/atspi_check.py --page ${ZELVIK_PAGE})
-  set_tests_properties(web_orca PROPERTIES TIMEOUT 900 LABELS web)
+  # The page in Chromium and in Firefox ESR, each in a window on an X server
+  # of its own, read by the screen reader itself (Orca) over the real
+  # accessibility bus.
+  foreach(browser IN ITEMS chromium firefox)
+    add_test(NAME web_orca_${browser}
+      COMMAND ${ZELVIK_PYTHON} ${CMAKE_SOURCE_DIR}/tests/atspi_check.py --page ${ZELVIK_PAGE} ${browser})
+    set_tests_properties(web_orca_${browser} PROPERTIES TIMEOUT 900 LABELS web)
+  endforeach()
   # The zip and the folder, the same bytes from a second build in other folders.
   add_test(NAME web_reproducible COMMAND bash ${CMAKE_SOURCE_DIR}/tests/rebuild_check.sh ${CMAKE_BINARY_DIR}
     ${CMAKE_SOURCE_DIR} web-page zelvik-${PROJECT_VERSION}-web.zip)

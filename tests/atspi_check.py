@@ -10,10 +10,10 @@ screen reader itself (Orca) runs on the bus instead, and what it says of a
 win, a loss and a pause is awaited in its debug log, read as Orca writes it.
 
     atspi_check.py [--orca] [--announces] PATH-TO-ZELVIK
-    atspi_check.py --page FOLDER
+    atspi_check.py --page FOLDER [chromium|firefox]
 
---page: the page in FOLDER, in Chromium, read by Orca (ZELVIK_ORCA_LOG=FILE
-keeps Orca's whole debug log there).
+--page: the page in FOLDER, in Chromium or Firefox ESR, read by Orca
+(ZELVIK_ORCA_LOG=FILE keeps Orca's whole debug log there).
 
 --announces: the game's Qt (6.8 and later) has accessibility announcements of
 its own, so messages are announced as the window's announcements; without it
@@ -199,7 +199,7 @@ def played_by_keys(env, log, frame, find, showing, wait_for, everything):
     keys("Return", "Return", "Return")
 
 
-def played_in_page(folder, children):
+def played_in_page(folder, children, engine="chromium"):
     """The page in Chromium, in a window on an X server of its own, played
     with Orca running and keys pressed as from a keyboard (xdotool), and
     what Orca says held against what the page shows: Tab through the
@@ -210,12 +210,17 @@ def played_in_page(folder, children):
     display = start_xvfb(children)
     env = dict(os.environ, DISPLAY=display, LC_ALL="C.UTF-8")
     log, _ = start_orca(children, env)
-    from browser import Browser
-    # (the page opened as Chromium starts)
-    browser = Browser(folder, display=display)
+    # (the page opened as the browser starts)
+    if engine == "firefox":
+        from engines import Firefox
+        browser = Firefox(folder, display=display)
+        evaluate = browser.evaluate
+    else:
+        from browser import Browser
+        browser = Browser(folder, display=display)
+        evaluate = browser.tools.evaluate
     try:
-        check(wait_for(lambda: browser.tools.evaluate("document.title") == "Hobrenne ~ Quenlar", 60),
-              "the page comes up")
+        check(wait_for(lambda: evaluate("document.title") == "Hobrenne ~ Quenlar", 60), "the page comes up")
         say = lambda: spoken(log)  # noqa: E731
 
         def keys(*names):
@@ -235,13 +240,20 @@ def played_in_page(folder, children):
 
         # what has the page's focus: the name of the mirrored control, or
         # the element's tag in brackets
-        focused = browser.tools.evaluate
+        focused = evaluate
         focus = ("(() => { let e = document.activeElement;"
                  " while (e && e.shadowRoot && e.shadowRoot.activeElement) e = e.shadowRoot.activeElement;"
                  " if (!e) return null;"
                  " return e.closest('.qt-window-a11y-container') ? (e.getAttribute('aria-label') || e.textContent)"
                  " : '(' + e.tagName.toLowerCase() + (document.hasFocus() ? '' : ', the page unfocused') + ')'; })()")
-        value = lambda name: (browser.heard_value(name) or [None])[0]  # noqa: E731
+        # a mirrored text box's value, by its name
+        value = lambda name: evaluate(  # noqa: E731
+            "(name => { const root = document.querySelector('#qt-shadow-container').shadowRoot;"
+            " const box = [...root.querySelectorAll('.qt-window-a11y-container input')]"
+            f".find(e => e.getAttribute('aria-label') === name); return box ? box.value : null; }})({name!r})")
+        windows = lambda: evaluate(  # noqa: E731
+            "[...document.querySelector('#qt-shadow-container').shadowRoot.querySelectorAll('.qt-window')]"
+            ".filter(w => w.style.display !== 'none').length")
 
         def settled():
             # Orca done with what came before: its log still for a moment
@@ -263,7 +275,7 @@ def played_in_page(folder, children):
 
         window = subprocess.run(["xdotool", "search", "--sync", "--name", "Hobrenne ~ Quenlar"], env=env,
                                 capture_output=True, text=True).stdout.split()
-        check(bool(window), "Chromium's window is found on the X server")
+        check(bool(window), "the browser's window is found on the X server")
         subprocess.run(["xdotool", "windowfocus", "--sync", window[-1]], env=env, check=True)
 
         # Tab through the game: each control heard by its name as it takes
@@ -330,7 +342,7 @@ def played_in_page(folder, children):
         keys("alt+p")
         check(wait_for(lambda: sum("Invalid variant type conversion" in u for u in say()[mark:]) >= 3, 120),
               "three error boxes open, one a tick: Orca says each one's message",
-              f"{say()[mark:]}; the page shows {browser.windows()}")
+              f"{say()[mark:]}; the page shows {windows()} windows")
     finally:
         if FAILURES:
             print("what Orca said:", spoken(log))
@@ -751,13 +763,14 @@ if __name__ == "__main__":
     if len(argv) >= 4 and argv[1:3] == ["--in-session", "--page"]:
         children = Children()
         try:
-            sys.exit(played_in_page(argv[3], children))
+            sys.exit(played_in_page(argv[3], children, *argv[4:5]))
         finally:
             children.stop()
     if len(argv) >= 3 and argv[1] == "--page":
-        # the page in Chromium, with Orca
-        sys.exit(in_private_session(__file__, ["--page", argv[2]], (BUS_LAUNCHER, "gdbus", "Xvfb", "orca", "xdotool",
-                                                                    "chromium"), "zelvik-orca-page"))
+        # the page in Chromium, or in Firefox, with Orca
+        browser = {"chromium": "chromium", "firefox": "firefox-esr"}[(argv[3:4] or ["chromium"])[0]]
+        sys.exit(in_private_session(__file__, argv[1:4], (BUS_LAUNCHER, "gdbus", "Xvfb", "orca", "xdotool", browser),
+                                    "zelvik-orca-page"))
     if len(argv) >= 3 and argv[1] == "--in-session":
         sys.exit(inner(argv[2], "--orca" in argv[3:]))
     args = [a for a in argv[1:] if a != "--orca"]

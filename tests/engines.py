@@ -101,12 +101,12 @@ class Engine:
 
 
 class Firefox(Engine):
-    """Headless Firefox ESR through WebDriver BiDi, a viewport of width x
-    height CSS pixels."""
+    """Firefox ESR through WebDriver BiDi, a viewport of width x height CSS
+    pixels: headless, or in a window on display with the page open."""
 
     name = "Firefox"
 
-    def __init__(self, folder, width=1001, height=701):
+    def __init__(self, folder, width=1001, height=701, display=None):
         _needs("firefox-esr")
         super().__init__(folder)
         import websocket
@@ -126,8 +126,16 @@ class Firefox(Engine):
             # As root in a container, Firefox's content sandbox cannot make
             # the namespaces it needs, and its processes would not start.
             env["MOZ_DISABLE_CONTENT_SANDBOX"] = "1"
-        self.children.start(["firefox-esr", "--headless", "--no-remote", "--profile", profile,
-                             "--remote-debugging-port=0", "about:blank"], stdout=log, stderr=log, env=env)
+        argv = ["firefox-esr", "--headless", "--no-remote", "--profile", profile, "--remote-debugging-port=0",
+                "about:blank"]
+        if display:
+            # A window on that X server, its accessibility given to the
+            # desktop's bus, the page opened as a player opens it (its
+            # address given: the page, not the address bar, has the keyboard).
+            argv.remove("--headless")
+            argv[-1] = self.address
+            env.update(DISPLAY=display, GNOME_ACCESSIBILITY="1")
+        self.children.start(argv, stdout=log, stderr=log, env=env)
 
         def listening():
             log.seek(0)
