@@ -44,8 +44,15 @@ check "a platform Qt lacks: one line naming it and the platforms Qt has" \
 # ends cleanly on SIGTERM, whether chosen by variable or by option. The game
 # catches SIGTERM from the start (the bit for signal 15 in the SigCgt mask of
 # /proc/PID/status) and then goes on to show its window; a game that had
-# failed instead would be gone.
-catches_term() { local mask; mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) && [ -n "$mask" ] && (( 0x$mask & (1 << 14) )); }
+# failed instead would be gone. The process must be the game by then: the
+# shell's child, before it runs env, still has the shell's own handler for
+# SIGTERM (seen once: the child killed by the signal before the game ran).
+game_exe=$(readlink -f "$game")
+catches_term() {
+  local mask
+  [ "$(readlink "/proc/$1/exe" 2>/dev/null)" = "$game_exe" ] &&
+    mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) && [ -n "$mask" ] && (( 0x$mask & (1 << 14) ))
+}
 for how in "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen $game" \
            "env -u DISPLAY -u WAYLAND_DISPLAY $game -platform offscreen"; do
   $how >/dev/null 2>"$tmp/err" &
