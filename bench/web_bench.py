@@ -63,10 +63,12 @@ WAKES = """
 SENT = (".html", ".js", ".wasm")
 
 
-def sizes(folder):
+def sizes(folder, jspi=False):
+    """What a browser is sent: the page, Qt's loader and one program, the
+    one for browsers with JSPI (ZELVIK-jspi.js and .wasm) or the other."""
     raw = zipped = brotli = 0
     for name in sorted(os.listdir(folder)):
-        if not name.endswith(SENT):
+        if not name.endswith(SENT) or (name.startswith("ZELVIK") and name.startswith("ZELVIK-jspi.") != jspi):
             continue
         with open(os.path.join(folder, name), "rb") as f:
             data = f.read()
@@ -80,8 +82,11 @@ def sizes(folder):
 
 def main():
     game, baseline, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
-    for label, folder in (("game", game), ("baseline", baseline)):
-        raw, zipped, brotli = sizes(folder)
+    sent = [("game", game, False), ("baseline", baseline, False)]
+    if os.path.exists(os.path.join(game, "ZELVIK-jspi.wasm")):
+        sent.insert(1, ("game_jspi", game, True))
+    for label, folder, jspi in sent:
+        raw, zipped, brotli = sizes(folder, jspi)
         print(f"web_{label}_raw_bytes {raw}")
         print(f"web_{label}_gzip_bytes {zipped}")
         if brotli is not None:

@@ -11,8 +11,21 @@
 # in an error box, and emscripten leaves catching out unless asked: its
 # JavaScript-based exceptions, as WebAssembly's own do not go with asyncify
 # (the error box's event loop, docs/web.md).
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# The program for browsers that suspend WebAssembly themselves (JSPI) is a
+# build of its own (ZELVIK_WEB_JSPI, against the Qt of scripts/web-qt
+# --jspi): it throws WebAssembly's own exceptions, as JSPI cannot suspend
+# through emscripten's JavaScript-based ones.
+option(ZELVIK_WEB_JSPI "The program for browsers with JSPI, and no page" OFF)
+# That build, which the page takes in as ZELVIK-jspi.js and .wasm (scripts/web
+# builds it first, in BUILD/jspi): without it, the page has the one program.
+set(ZELVIK_WEB_JSPI_BUILD "" CACHE PATH "The build of the program for browsers with JSPI")
+if(ZELVIK_WEB_JSPI)
+  add_compile_options(-fwasm-exceptions)
+  add_link_options(-fwasm-exceptions)
+else()
+  add_compile_options(-fexceptions)
+  add_link_options(-fexceptions)
+endif()
 
 # A page is downloaded: no debugging information in it, which would also
 # keep the optimiser from shrinking it.
@@ -35,6 +48,20 @@ macro(zelvik_system_finish)
   qt_finalize_target(ZELVIK)
   # The program's end is the module's: the page learns its exit status.
   target_link_options(ZELVIK PRIVATE "SHELL:-s EXIT_RUNTIME=1")
+  if(ZELVIK_WEB_JSPI)
+    # Suspended by the browser: a modal box's event loop suspends in the call
+    # that opened it, which is promising. Those of the page's events are, in
+    # Qt (web/qt/jspi-entries.patch); Qt's timer callback and its call that
+    # sends the posted events (the game's handlers) are made so here.
+    set(entries _ZN20QEventDispatcherWasm17callProcessTimersEPv qt_wasm_run_async)
+    list(TRANSFORM entries PREPEND _ OUTPUT_VARIABLE exported)
+    list(JOIN entries , entries)
+    list(JOIN exported , exported)
+    # (emscripten 3.1.69 calls JSPI experimental, and says so at each link)
+    target_link_options(ZELVIK PRIVATE "SHELL:-s JSPI" -Wno-experimental "SHELL:-s JSPI_EXPORTS=${entries}"
+      "SHELL:-s EXPORTED_FUNCTIONS=_main,${exported}" "SHELL:--js-library ${CMAKE_CURRENT_SOURCE_DIR}/web/jspi.js")
+    set_property(TARGET ZELVIK APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/jspi.js)
+  endif()
   find_file(ZELVIK_FACE LiberationSans-Regular.ttf PATHS /usr/share/fonts/truetype/liberation
     NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
   # Liberation Sans in the program's own file system, where the game loads the
@@ -92,6 +119,17 @@ macro(zelvik_system_finish)
   # then the page as one file to host: zelvik-VERSION-web.zip, the folder as
   # ZELVIK-VERSION/, the same bytes from every build of a commit.
   set(ZELVIK_WEB_ZIP ${CMAKE_BINARY_DIR}/zelvik-${PROJECT_VERSION}-web.zip)
+  set(jspi_copies)
+  set(jspi_files)
+  if(ZELVIK_WEB_JSPI_BUILD)
+    foreach(ending IN ITEMS js wasm)
+      list(APPEND jspi_copies COMMAND ${CMAKE_COMMAND} -E copy ${ZELVIK_WEB_JSPI_BUILD}/ZELVIK.${ending}
+        ${ZELVIK_PAGE}/ZELVIK-jspi.${ending})
+      list(APPEND jspi_files ${ZELVIK_WEB_JSPI_BUILD}/ZELVIK.${ending})
+    endforeach()
+  else()
+    list(APPEND jspi_copies COMMAND ${CMAKE_COMMAND} -E rm -f ${ZELVIK_PAGE}/ZELVIK-jspi.js ${ZELVIK_PAGE}/ZELVIK-jspi.wasm)
+  endif()
   add_custom_target(web-page ALL
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${ZELVIK_PAGE}/icons ${ZELVIK_PAGE}/licences
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ZELVIK_PAGE}/icons ${ZELVIK_PAGE}/licences
@@ -100,10 +138,11 @@ macro(zelvik_system_finish)
     COMMAND ${CMAKE_COMMAND} -E copy ${icon_512} ${ZELVIK_PAGE}/icons/zelvik-512.png
     COMMAND ${CMAKE_COMMAND} -E copy ${icon_maskable} ${ZELVIK_PAGE}/icons/zelvik-maskable-512.png
     ${licence_copies}
+    ${jspi_copies}
     COMMAND ${CMAKE_COMMAND} -DPAGE=${ZELVIK_PAGE} -DDESKTOP=${CMAKE_CURRENT_SOURCE_DIR}/desktop/${ZELVIK_ID}.desktop
       -DFACE=${ZELVIK_PAGE_FACE} -DZIP=${ZELVIK_WEB_ZIP} -DNAME=ZELVIK-${PROJECT_VERSION} -DPYTHON=${ZELVIK_PYTHON}
       -P ${CMAKE_CURRENT_SOURCE_DIR}/web/stamp.cmake
-    DEPENDS ZELVIK ${icon_192} ${icon_512} ${icon_maskable} ${licence_files} web/stamp.cmake web/index.html
+    DEPENDS ZELVIK ${icon_192} ${icon_512} ${icon_maskable} ${licence_files} ${jspi_files} web/stamp.cmake web/index.html
       web/manifest.webmanifest web/service-worker.js scripts/pack
     BYPRODUCTS ${ZELVIK_WEB_ZIP}
     VERBATIM)

@@ -23,7 +23,18 @@ export SOURCE_DATE_EPOCH
 mkdir "$tmp/source"
 (cd "$source" && git ls-files -co --exclude-standard -z | xargs -0 cp --parents -t "$tmp/source")
 sleep 1
-cmake -S "$tmp/source" -B "$tmp/again" "${settings[@]}" >"$tmp/log" 2>&1 ||
+# A page with its program for browsers with JSPI, a build of its own: that
+# too is built again from the copy, with its own Qt.
+jspi=$(read_cache ZELVIK_WEB_JSPI_BUILD)
+if [ -n "$jspi" ]; then
+  toolchain=$(sed -n "s/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p" "$jspi/CMakeCache.txt")
+  cmake -S "$tmp/source" -B "$tmp/again/jspi" "${settings[@]/#-DCMAKE_TOOLCHAIN_FILE=*/-DCMAKE_TOOLCHAIN_FILE=$toolchain}" \
+    -DZELVIK_WEB_JSPI=ON >"$tmp/log" 2>&1 &&
+    cmake --build "$tmp/again/jspi" -j "$(nproc)" --target ZELVIK >>"$tmp/log" 2>&1 ||
+    { tail -n 30 "$tmp/log"; echo "FAIL: the copy's program for browsers with JSPI builds"; exit 1; }
+  settings+=("-DZELVIK_WEB_JSPI_BUILD=$tmp/again/jspi")
+fi
+cmake -S "$tmp/source" -B "$tmp/again" "${settings[@]}" >>"$tmp/log" 2>&1 ||
   { cat "$tmp/log"; echo "FAIL: the copy configures"; exit 1; }
 cmake --build "$tmp/again" -j "$(nproc)" --target "$target" >>"$tmp/log" 2>&1 ||
   { tail -n 30 "$tmp/log"; echo "FAIL: the copy builds"; exit 1; }

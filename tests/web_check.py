@@ -82,13 +82,21 @@ def like_linux(what, field, startup, saved):
           f"{largest} apart at most, in {diff.getbbox()}")
 
 
-def play(folder, startup, pictures):
+def play(folder, startup, pictures, without_jspi=False):
+    """The game played in the page. without_jspi: as a browser without JSPI
+    plays it (Chromium with its WebAssembly.Suspending hidden from the
+    page), with the program for every browser."""
     from browser import Browser
     browser = Browser(folder)
     try:
+        if without_jspi:
+            browser.tools.call("Page.addScriptToEvaluateOnNewDocument",
+                               source="delete WebAssembly.Suspending; delete WebAssembly.promising;")
         browser.open()
         check(wait_for(lambda: browser.tools.evaluate("document.title") == TITLE, 60),
               f"the page's title is the game's, \"{TITLE}\" ({browser.tools.evaluate('document.title')!r})")
+        takes_its_program("Chromium" + (" without JSPI" if without_jspi else ""), folder,
+                          browser.tools.evaluate(TAKEN))
         rect = browser.rect("#screen")
         left, top = rect[0], rect[1]
         check(rect == [(browser.width - 561) / 2, (browser.height - 361) / 2, 561, 361],
@@ -639,6 +647,25 @@ def licences(folder):
         browser.close()
 
 
+def page_programs(folder):
+    """The page's programs: ZELVIK.wasm for every browser, and
+    ZELVIK-jspi.wasm, where the build has it, for those with JSPI."""
+    return [name for name in ("ZELVIK.wasm", "ZELVIK-jspi.wasm") if os.path.exists(os.path.join(folder, name))]
+
+
+# the program a page took, and whether its browser has JSPI
+TAKEN = ("[performance.getEntriesByType('resource').map(e => new URL(e.name).pathname.slice(1))"
+         ".filter(n => n.endsWith('.wasm')), typeof WebAssembly.Suspending === 'function']")
+
+
+def takes_its_program(name, folder, taken):
+    """A browser with JSPI takes the program built for it, where the page
+    has it; another takes the one for every browser."""
+    wasm, jspi = taken
+    wanted = "ZELVIK-jspi.wasm" if jspi and "ZELVIK-jspi.wasm" in page_programs(folder) else "ZELVIK.wasm"
+    check(wasm == [wanted], f"{name}: {'with' if jspi else 'without'} JSPI, the page takes {wanted}", f"{wasm}")
+
+
 def broken(folder):
     """The page hosted wrongly says so in one line a host can act on: its
     program missing, its program damaged, its program sent as another type
@@ -649,10 +676,11 @@ def broken(folder):
     work = tempfile.mkdtemp(prefix="zelvik-web-broken-")
     missing, damaged = os.path.join(work, "missing"), os.path.join(work, "damaged")
     shutil.copytree(folder, missing)
-    os.remove(os.path.join(missing, "ZELVIK.wasm"))
     shutil.copytree(folder, damaged)
-    with open(os.path.join(damaged, "ZELVIK.wasm"), "r+b") as f:
-        f.truncate(os.path.getsize(os.path.join(damaged, "ZELVIK.wasm")) // 2)
+    for program in page_programs(folder):
+        os.remove(os.path.join(missing, program))
+        with open(os.path.join(damaged, program), "r+b") as f:
+            f.truncate(os.path.getsize(os.path.join(damaged, program)) // 2)
     browser = Browser(missing)
     try:
         for where, wanted in ((missing, "could not be fetched from the server"), (damaged, "is damaged")):
@@ -693,7 +721,8 @@ def engines(folder, startup, pictures):
     work = tempfile.mkdtemp(prefix="zelvik-web-engines-")
     missing = os.path.join(work, "missing")
     shutil.copytree(folder, missing)
-    os.remove(os.path.join(missing, "ZELVIK.wasm"))
+    for program in page_programs(folder):
+        os.remove(os.path.join(missing, program))
     for engine in (Firefox, WebKit):
         # first without its program: once the game has come up, the page's
         # worker would keep its files
@@ -707,6 +736,7 @@ def engines(folder, startup, pictures):
             browser.open()
             check(wait_for(lambda: browser.title() == TITLE, 60), f"{name}: the page comes up with the game's title",
                   browser.title())
+            takes_its_program(name, folder, browser.evaluate(TAKEN))
             rect = browser.rect("#screen")
             check(abs(rect[0] - (1001 - 561) / 2) <= 2 and abs(rect[1] - (701 - 361) / 2) <= 2 and rect[2:] == [561, 361],
                   f"{name}: the game is 561 x 361 in the middle of the page", f"{rect}")
@@ -836,6 +866,11 @@ def kept(folder, pictures):
         kept_whole = wait_for(lambda: browser.tools.evaluate("navigator.serviceWorker.controller !== null")
                               and caches() == [f"zelvik-{first}"], 60)
         check(kept_whole, "the service worker keeps the page's build, by its version", caches())
+        takes_its_program("Chromium", folder, browser.tools.evaluate(TAKEN))
+        kept_files = browser.tools.evaluate(
+            f"caches.open('zelvik-{first}').then(c => c.keys()).then(k => k.map(r => new URL(r.url).pathname.slice(1)))")
+        check([n for n in kept_files if n.endswith(".wasm")] == browser.tools.evaluate(TAKEN)[0],
+              "and its worker keeps that program alone", kept_files)
 
         # What Chromium asks of a page it offers to install as an app.
         manifest = browser.tools.call("Page.getAppManifest")
@@ -1016,6 +1051,8 @@ def main():
             engines(folder, startup, pictures)
             return summary()
         play(folder, startup, pictures)
+        if "ZELVIK-jspi.wasm" in page_programs(folder):
+            play(folder, startup, os.path.join(pictures, "without-jspi"), without_jspi=True)
         locale(folder, pictures)
         kept(folder, pictures)
         heard(folder)

@@ -16,8 +16,11 @@
 // Written by the build (cmake/Emscripten.cmake) with its version and files.
 const VERSION = '@PAGE_VERSION@';
 const CACHE = 'zelvik-' + VERSION;
-// [name, SHA-256] of each file kept; the page's own is './'
-const FILES = @PAGE_FILES@;
+// [name, SHA-256] of each file kept, the page's own as './'; a program's
+// files say which browsers take them ('jspi': those that suspend WebAssembly
+// themselves, 'no-jspi': the others), and the worker keeps its browser's.
+const JSPI = typeof WebAssembly.Suspending === 'function';
+const FILES = @PAGE_FILES@.filter(([, , taken]) => !taken || (taken === 'jspi') === JSPI);
 
 const hex = buffer => [...new Uint8Array(buffer)].map(b => b.toString(16).padStart(2, '0')).join('');
 

@@ -40,9 +40,16 @@ foreach(name IN LISTS licences)
   file(REMOVE ${PAGE}/licences/${name})
 endforeach()
 
-# The files of a build, as the page names them.
+# The files of a build, as the page names them. Where it has the program for
+# browsers with JSPI (ZELVIK-jspi.js and .wasm), a browser takes one of the
+# two programs, and its worker keeps that one.
 set(kept qtloader.js ZELVIK.js ZELVIK.wasm icons/zelvik.svg icons/zelvik-192.png icons/zelvik-512.png
          icons/zelvik-maskable-512.png)
+set(PAGE_JSPI false)
+if(EXISTS ${PAGE}/ZELVIK-jspi.wasm)
+  set(PAGE_JSPI true)
+  list(APPEND kept ZELVIK-jspi.js ZELVIK-jspi.wasm)
+endif()
 set(digests "")
 foreach(file IN LISTS kept)
   if(NOT EXISTS ${PAGE}/${file})
@@ -69,7 +76,16 @@ file(SHA256 ${PAGE}/manifest.webmanifest digest)
 string(APPEND PAGE_FILES "\n    ['manifest.webmanifest?v=${PAGE_VERSION}', '${digest}'],")
 foreach(entry IN LISTS digests)
   string(REGEX MATCH "^([^=]+)=(.+)$" matched "${entry}")
-  string(APPEND PAGE_FILES "\n    ['${CMAKE_MATCH_1}?v=${PAGE_VERSION}', '${CMAKE_MATCH_2}'],")
+  set(name ${CMAKE_MATCH_1})
+  set(digest ${CMAKE_MATCH_2})
+  # which browsers take it: those with JSPI, those without, or every one
+  set(taken "")
+  if(PAGE_JSPI AND name MATCHES "^ZELVIK-jspi\\.")
+    set(taken ", 'jspi'")
+  elseif(PAGE_JSPI AND name MATCHES "^ZELVIK\\.")
+    set(taken ", 'no-jspi'")
+  endif()
+  string(APPEND PAGE_FILES "\n    ['${name}?v=${PAGE_VERSION}', '${digest}'${taken}],")
 endforeach()
 string(APPEND PAGE_FILES "\n]")
 configure_file(${web}/service-worker.js ${PAGE}/service-worker.js @ONLY)
