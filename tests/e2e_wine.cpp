@@ -246,16 +246,27 @@ struct Wine {
         // The frame Windows draws for a fixed-size window with a title:
         // borders of one width on the left, right and bottom, and the title
         // bar above.
+        // Wine maps the window at its client area's size and then gives it
+        // the frame, and places it: the window is looked at once framed and
+        // centred (or as it is after a minute).
         XWindowAttributes a;
-        XGetWindowAttributes(d, w, &a);
+        int x = 0, y = 0;
+        const auto framed = [&] {
+            XGetWindowAttributes(d, w, &a);
+            return a.width > 561 && (a.width - 561) % 2 == 0 &&
+                a.height - 361 - (a.width - 561) / 2 > (a.width - 561) / 2;
+        };
+        const auto centred = [&] {
+            Window child;
+            XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+            return std::abs(x - (1280 - a.width) / 2) <= 1 && std::abs(y - (1024 - a.height) / 2) <= 1;
+        };
+        WaitFor([&] { return framed() && centred(); }, 60);
         const int border = (a.width - 561) / 2, top = a.height - 361 - border;
-        Check(a.width > 561 && (a.width - 561) % 2 == 0 && top > border,
+        Check(framed(),
               "the window is the 561 x 361 client area in a frame with a title bar (" + std::to_string(a.width) +
                   " x " + std::to_string(a.height) + ")");
-        int x = 0, y = 0;
-        Window child;
-        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-        Check(std::abs(x - (1280 - a.width) / 2) <= 1 && std::abs(y - (1024 - a.height) / 2) <= 1,
+        Check(centred(),
               "the window, frame and all, is centred on the screen (at " + std::to_string(x) + ", " +
                   std::to_string(y) + ")");
         const Client c {d, w, border, top};
