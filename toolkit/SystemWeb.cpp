@@ -38,6 +38,14 @@ EM_JS(void, zelvik_watch_pagehide, (), {
             } catch (e) {
                 if (!(e instanceof ExitStatus))
                     throw e;
+                // Qt's objects, destroyed as the program ends, may set a
+                // timer again, which keeps the runtime going, and the page
+                // is then not told of the end: it is told all the same, and
+                // nothing of the program runs after it.
+                if (!ABORT) {
+                    ABORT = true;
+                    Module.onExit?.(e.status);
+                }
             }
         };
         window.addEventListener('pagehide', Module.zelvikPageHide);
