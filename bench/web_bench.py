@@ -9,6 +9,9 @@ same way (scripts/bench --web), printed as "name value" lines:
   worker), the two pages taken in turn; the median of the runs.
 "Painted" is the first frame in which the middle of the window's canvas is
 drawn, the same for both.
+- the same over a home link (DevTools' emulated 20 Mbit/s down, 40 ms), from
+  a server of the bench's own that sends every file gzipped, as most sites
+  do (HOME_RUNS loads of each, default 3);
 - how often each page wakes over WAKE_SECONDS (default 30): the timer
   callbacks (setTimeout and setInterval, through which emscripten's and
   Qt's timers run) and the animation frames it asks for; the game's before
@@ -80,6 +83,42 @@ def sizes(folder, jspi=False):
     return raw, zipped, brotli if shutil.which("brotli") else None
 
 
+def gzip_server(folder):
+    """A server on 127.0.0.1 for folder that sends each file gzipped (at its
+    best, once), with .wasm as application/wasm; its address."""
+    import functools
+    import http.server
+    import threading
+    packed = {}
+
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
+                          ".js": "text/javascript"}
+
+        def do_GET(self):
+            name = self.path.split("?")[0].lstrip("/") or "index.html"
+            path = os.path.join(folder, name)
+            if "gzip" not in self.headers.get("Accept-Encoding", "") or not os.path.isfile(path):
+                return super().do_GET()
+            if name not in packed:
+                with open(path, "rb") as f:
+                    packed[name] = gzip.compress(f.read(), 9, mtime=0)
+            self.send_response(200)
+            self.send_header("Content-Type", self.guess_type(path))
+            self.send_header("Content-Encoding", "gzip")
+            self.send_header("Content-Length", str(len(packed[name])))
+            self.send_header("Cache-Control", "no-store")
+            self.end_headers()
+            self.wfile.write(packed[name])
+
+        def log_message(self, format, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=folder))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, f"http://127.0.0.1:{server.server_address[1]}/"
+
+
 def main():
     game, baseline, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
     sent = [("game", game, False), ("baseline", baseline, False)]
@@ -100,21 +139,39 @@ def main():
             tools.call("Network.setCacheDisabled", cacheDisabled=True)
             tools.call("Network.setBypassServiceWorker", bypass=True)
             tools.call("Page.addScriptToEvaluateOnNewDocument", source=PAINTED)
+        def load(label, browser, url):
+            browser.tools.call("Page.navigate", url=url)
+            painted = wait_for(lambda: browser.tools.evaluate("window.paintedAt || 0") > 0, 120)
+            if not painted:
+                sys.exit(f"the {label} page was not painted within 120 s")
+            at = browser.tools.evaluate("window.paintedAt")
+            browser.tools.call("Page.navigate", url="about:blank")
+            return at
+
         # one load of each first, not counted: the browser's own start
         for run in range(runs + 1):
             for label, browser in browsers.items():
-                browser.open("?run=%d" % run)
-                painted = wait_for(lambda: browser.tools.evaluate("window.paintedAt || 0") > 0, 120)
-                if not painted:
-                    sys.exit(f"the {label} page was not painted within 120 s")
+                at = load(label, browser, browser.address + "?run=%d" % run)
                 if run:
-                    times[label].append(browser.tools.evaluate("window.paintedAt"))
-                browser.tools.call("Page.navigate", url="about:blank")
+                    times[label].append(at)
+        # over a home link, gzipped
+        home = {label: [] for label in browsers}
+        servers = {label: gzip_server(folder) for label, folder in (("game", game), ("baseline", baseline))}
+        for browser in browsers.values():
+            browser.tools.call("Network.emulateNetworkConditions", offline=False, latency=40,
+                               downloadThroughput=20e6 / 8, uploadThroughput=5e6 / 8)
+        for run in range(int(os.environ.get("HOME_RUNS", "3"))):
+            for label, browser in browsers.items():
+                home[label].append(load(label, browser, servers[label][1] + "?home=%d" % run))
+        for server, _ in servers.values():
+            server.shutdown()
     finally:
         for browser in browsers.values():
             browser.close()
     for label, measured in times.items():
         print(f"web_{label}_painted_ms {statistics.median(measured):.1f}")
+    for label, measured in home.items():
+        print(f"web_{label}_home_painted_ms {statistics.median(measured):.1f}")
     for name, value in wakes(game, baseline, float(os.environ.get("WAKE_SECONDS", "30"))):
         print(f"web_{name} {value}")
 
