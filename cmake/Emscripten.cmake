@@ -15,7 +15,7 @@
 # build of its own (ZELVIK_WEB_JSPI, against the Qt of scripts/web-qt
 # --jspi): it throws WebAssembly's own exceptions, as JSPI cannot suspend
 # through emscripten's JavaScript-based ones.
-option(ZELVIK_WEB_JSPI "The program for browsers with JSPI, and no page" OFF)
+option(ZELVIK_WEB_JSPI "The program for browsers with JSPI (scripts/web builds its ZELVIK target alone)" OFF)
 # That build, which the page takes in as ZELVIK-jspi.js and .wasm (scripts/web
 # builds it first, in BUILD/jspi): without it, the page has the one program.
 set(ZELVIK_WEB_JSPI_BUILD "" CACHE PATH "The build of the program for browsers with JSPI")

@@ -12,7 +12,7 @@ build=$1 source=$2 target=$3
 shift 3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-read_cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+read_cache() { sed -n "s/^$1:[A-Z]*=//p" "${2:-$build}/CMakeCache.txt"; }
 settings=(-G "$(read_cache CMAKE_GENERATOR)" -DBUILD_TESTING=OFF)
 for name in CMAKE_TOOLCHAIN_FILE CMAKE_BUILD_TYPE QT_SKIP_AUTO_PLUGIN_INCLUSION; do
   value=$(read_cache $name)
@@ -27,7 +27,7 @@ sleep 1
 # too is built again from the copy, with its own Qt.
 jspi=$(read_cache ZELVIK_WEB_JSPI_BUILD)
 if [ -n "$jspi" ]; then
-  toolchain=$(sed -n "s/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p" "$jspi/CMakeCache.txt")
+  toolchain=$(read_cache CMAKE_TOOLCHAIN_FILE "$jspi")
   cmake -S "$tmp/source" -B "$tmp/again/jspi" "${settings[@]/#-DCMAKE_TOOLCHAIN_FILE=*/-DCMAKE_TOOLCHAIN_FILE=$toolchain}" \
     -DZELVIK_WEB_JSPI=ON >"$tmp/log" 2>&1 &&
     cmake --build "$tmp/again/jspi" -j "$(nproc)" --target ZELVIK >>"$tmp/log" 2>&1 ||

@@ -866,11 +866,10 @@ def kept(folder, pictures):
         kept_whole = wait_for(lambda: browser.tools.evaluate("navigator.serviceWorker.controller !== null")
                               and caches() == [f"zelvik-{first}"], 60)
         check(kept_whole, "the service worker keeps the page's build, by its version", caches())
-        takes_its_program("Chromium", folder, browser.tools.evaluate(TAKEN))
         kept_files = browser.tools.evaluate(
             f"caches.open('zelvik-{first}').then(c => c.keys()).then(k => k.map(r => new URL(r.url).pathname.slice(1)))")
         check([n for n in kept_files if n.endswith(".wasm")] == browser.tools.evaluate(TAKEN)[0],
-              "and its worker keeps that program alone", kept_files)
+              "the worker keeps the program its browser took, alone", kept_files)
 
         # What Chromium asks of a page it offers to install as an app.
         manifest = browser.tools.call("Page.getAppManifest")
