@@ -15,7 +15,7 @@ import tempfile
 import time
 import urllib.request
 
-from harness import Children, check, wait_for
+from harness import PAGE_STATUS, Children, check, wait_for
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # With the page's clock stopped, in milliseconds of its time: how long a look
@@ -150,9 +150,8 @@ class Browser:
         self.tools.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
 
     def status(self):
-        """The page's own line (what it says when the game cannot start), or
-        None while it is hidden."""
-        return self.tools.evaluate("(s => s.hidden ? null : s.textContent)(document.getElementById('status'))")
+        """The page's own line, or None (PAGE_STATUS)."""
+        return self.tools.evaluate(PAGE_STATUS)
 
     def serve(self, folder):
         """Serves folder, on the port of the folder served before if there

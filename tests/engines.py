@@ -20,7 +20,7 @@ import sys
 import tempfile
 import urllib.request
 
-from harness import Children, check, wait_for
+from harness import PAGE_STATUS, Children, check, wait_for
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
@@ -68,7 +68,7 @@ class Engine:
                              f" return [r.x, r.y, r.width, r.height]; }})(document.querySelector({json.dumps(selector)}))")
 
     def status(self):
-        return self.evaluate("(s => s.hidden ? null : s.textContent)(document.getElementById('status'))")
+        return self.evaluate(PAGE_STATUS)
 
     def picture(self, x, y, width, height):
         """What the screen shows there, in CSS pixels (at a scale of 1)."""

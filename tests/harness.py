@@ -121,6 +121,12 @@ class Children:
                     p.wait()
 
 
+# The page's own line (what it says when the game cannot start, or that it
+# has ended), or null while it is hidden, or while the document shown is not
+# yet the page (a navigation under way).
+PAGE_STATUS = "(s => !s || s.hidden ? null : s.textContent)(document.getElementById('status'))"
+
+
 def wait_for(condition, seconds):
     """Polls condition until it holds or seconds have passed; its last value."""
     end = time.time() + seconds

@@ -270,9 +270,8 @@ def play(folder, startup, pictures, without_jspi=False):
 
         # Leaving the page ends the game, as closing its window does.
         browser.tools.evaluate("window.dispatchEvent(new PageTransitionEvent('pagehide')), true")
-        status = lambda: browser.tools.evaluate("document.getElementById('status').textContent")  # noqa: E731
-        check(wait_for(lambda: status() == "The game has ended.", 30),
-              "leaving the page ends the game with status 0 (the page says \"The game has ended.\")", status())
+        check(wait_for(lambda: browser.status() == "The game has ended.", 30),
+              "leaving the page ends the game with status 0 (the page says \"The game has ended.\")", browser.status())
     finally:
         for line in browser.tools.console()[-20:]:
             print("  console: " + line)
