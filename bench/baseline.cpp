@@ -4,7 +4,9 @@
 // edits, a label and a yellow plain text edit holding one word), shown and
 // idle. With --play it plays the game's stretch of play (bench/Stretch.h)
 // instead: a ball of the game's size steps a cell at a time and a count goes
-// down in a line edit.
+// down in a line edit. In a page, --play plays on for good at level 1's pace,
+// from timers as the game's are: the ball steps every 500 ms, to and fro
+// along its row, and the count goes down every 700 ms.
 
 #include "Stretch.h"
 
@@ -15,6 +17,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -71,6 +74,21 @@ int main(int argc, char** argv)
     if (!play)
         return QApplication::exec();
     int time = 60;
+#ifdef __EMSCRIPTEN__
+    int along = 30;
+    QTimer step, tick;
+    QObject::connect(&step, &QTimer::timeout, ball, [ball, &along] {
+        if (ball->x() + along < 16 || ball->x() + along + ball->width() > 16 + 385)
+            along = -along;
+        ball->move(ball->x() + along, ball->y());
+    });
+    QObject::connect(&tick, &QTimer::timeout, edits[1],
+                     [&] { edits[1]->setText(QString::number(time = time ? time - 1 : 60)); });
+    step.start(500);
+    tick.start(700);
+    return QApplication::exec();
+#else
     PlayStretch([ball] { ball->move(ball->x() + 30, ball->y()); }, [&] { edits[1]->setText(QString::number(--time)); });
     return 0;
+#endif
 }

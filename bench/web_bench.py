@@ -12,12 +12,17 @@ drawn, the same for both.
 - the same over a home link (DevTools' emulated 20 Mbit/s down, 40 ms), from
   a server of the bench's own that sends every file gzipped, as most sites
   do (HOME_RUNS loads of each, default 3);
-- how often each page wakes over WAKE_SECONDS (default 30): the timer
-  callbacks (setTimeout and setInterval, through which emscripten's and
-  Qt's timers run) and the animation frames it asks for; the game's before
-  a game, at play at level 1 (the ball steered up and down every two
-  seconds, so that it stays in the field), and paused; the bare page at
-  rest.
+- how often each page wakes over WAKE_SECONDS (default 30), and what it
+  costs: the timer callbacks (setTimeout and setInterval, through which
+  emscripten's and Qt's timers run), the animation frames it asks for, and
+  the CPU time of all the browser's processes; the game's before a game, at
+  play at level 1 (the ball steered up and down every two seconds, so that
+  it stays in the field) and paused; the bare page's at rest, and at play
+  (its ball stepping at the game's pace, ?play);
+- navigation to painted in Firefox and WebKit beside Chromium's (ENGINE_RUNS
+  of each, default 3): each the first load of a browser with a profile of
+  its own (cold), then the same page loaded again in it (warm: what its
+  caches and the game's service worker keep).
    web_bench.py GAME-FOLDER BASELINE-FOLDER RUNS"""
 
 import gzip
@@ -26,6 +31,8 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 from browser import Browser  # noqa: E402
@@ -174,34 +181,60 @@ def main():
         print(f"web_{label}_home_painted_ms {statistics.median(measured):.1f}")
     for name, value in wakes(game, baseline, float(os.environ.get("WAKE_SECONDS", "30"))):
         print(f"web_{name} {value}")
+    for name, value in elsewhere(game, baseline, int(os.environ.get("ENGINE_RUNS", "3"))):
+        print(f"web_{name} {value:.1f}")
+
+
+def cpu_ms(pid):
+    """The CPU time, in ms, that process pid and every process under it have
+    used so far (with their children that have ended)."""
+    parents, used = {}, {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        parents.setdefault(int(fields[1]), []).append(int(entry))
+        used[int(entry)] = sum(int(field) for field in fields[11:15])
+    total, todo = 0, [pid]
+    while todo:
+        process = todo.pop()
+        total += used.get(process, 0)
+        todo += parents.get(process, [])
+    return total * 1000 / os.sysconf("SC_CLK_TCK")
 
 
 def wakes(game, baseline, seconds):
-    """The timer callbacks and animation frames over seconds: the game's
-    before a game, at play and paused, the bare page's at rest."""
-    import time
+    """The timer callbacks, animation frames and the browser's CPU over
+    seconds: the game's before a game, at play and paused, the bare page's
+    at rest and at play."""
     found = []
-    for label, folder in (("game", game), ("baseline", baseline)):
+    for label, folder, path in (("game", game, ""), ("baseline", baseline, ""), ("baseline", baseline, "?play")):
         browser = Browser(folder)
         try:
             browser.tools.call("Page.addScriptToEvaluateOnNewDocument", source=WAKES + PAINTED)
-            browser.open()
+            browser.open(path)
             if not wait_for(lambda: browser.tools.evaluate("window.paintedAt || 0") > 0, 120):
                 sys.exit(f"the {label} page was not painted within 120 s")
             time.sleep(2)
 
             def counted(state, between=None):
                 before = browser.tools.evaluate("({...zelvikWakes})")
+                cpu = cpu_ms(browser.process.pid)
                 end = time.time() + seconds
                 while time.time() < end:
                     if between:
                         between()
                     time.sleep(0.05)
                 after = browser.tools.evaluate("({...zelvikWakes})")
+                found.append((f"{label}_cpu_ms_{state}", round(cpu_ms(browser.process.pid) - cpu)))
                 for key in ("timers", "frames"):
                     found.append((f"{label}_{key}_{state}", after[key] - before[key]))
             if label == "baseline":
-                counted("rest")
+                counted("play" if path else "rest")
                 continue
             counted("before")
             browser.key("s", alt=True)
@@ -219,6 +252,39 @@ def wakes(game, baseline, seconds):
             counted("paused")
         finally:
             browser.close()
+    return found
+
+
+def elsewhere(game, baseline, runs):
+    """Navigation to painted in Firefox and WebKit, cold and warm, the
+    median of runs: each page a copy whose index.html runs PAINTED first."""
+    from engines import Firefox, WebKit
+    found = []
+    with tempfile.TemporaryDirectory(prefix="zelvik-bench-") as copies:
+        pages = {}
+        for label, folder in (("game", game), ("baseline", baseline)):
+            copy = pages[label] = os.path.join(copies, label)
+            shutil.copytree(folder, copy)
+            with open(os.path.join(copy, "index.html")) as f:
+                page = f.read()
+            with open(os.path.join(copy, "index.html"), "w") as f:
+                f.write(page.replace("<head>", "<head>\n<script>" + PAINTED + "</script>", 1))
+        for name, engine in (("firefox", Firefox), ("webkit", WebKit)):
+            times = {}
+            for run in range(runs):
+                for label, copy in pages.items():
+                    browser = engine(copy)
+                    try:
+                        for load in ("cold", "warm"):
+                            browser.open("?%s=%d" % (load, run))
+                            if not wait_for(lambda: (browser.evaluate("window.paintedAt || 0") or 0) > 0, 120):
+                                sys.exit(f"the {label} page was not painted in {name} within 120 s")
+                            times.setdefault(f"{name}_{label}_{load}_painted_ms", []).append(
+                                browser.evaluate("window.paintedAt"))
+                            time.sleep(2)
+                    finally:
+                        browser.close()
+            found += [(key, statistics.median(measured)) for key, measured in times.items()]
     return found
 
 
