@@ -22,6 +22,8 @@ YELLOW, TEAL, BLACK = (255, 255, 0), (0, 128, 128), (0, 0, 0)
 # Client coordinates of what is clicked: the buttons' middles.
 PAUSE, RIGHT, PANEL, TIME_BOX, SCORE_BOX = (490, 98), (530, 184), (490, 124), (520, 298), (520, 258)
 RED, WHITE = (255, 0, 0), (255, 255, 255)
+# the page's own background, around the game (#3b3b3b)
+PAGE_GREY = (59, 59, 59)
 # the play field's own grey, between its lines
 FIELD_GREY = (239, 239, 239)
 # the time box's text: left, top, width, height
@@ -115,6 +117,15 @@ def play(folder, startup, pictures, without_jspi=False):
         started = wait_for(lambda: (p := field()).getpixel((60, 100)) != YELLOW and (ball_cell(p) or (-1,))[0] == 6,
                            30)
         check(started, "S starts level 1: the instructions go, the ball is in its column")
+        # Nothing of the game's shows past its window: the page around it is
+        # the page's own grey (the accessibility mirror's names, longer than
+        # their controls, once showed below the field).
+        shot = browser.screenshot()
+        stray = [(x, y) for y in range(0, shot.height, 2) for x in range(0, shot.width, 2)
+                 if not (left - 1 <= x <= left + 561 and top - 1 <= y <= top + 361)
+                 and shot.getpixel((x, y)) != PAGE_GREY]
+        check(not stray, "around the game's window the page shows its own grey alone",
+              f"{len(stray)} other pixels, the first at {stray[:3]}")
         rows = []
         wait_for(lambda: (c := ball_cell(field())) and c[0] == 6 and (not rows or c[1] > rows[-1])
                  and rows.append(c[1]) is None and len(rows) >= 3, 30)

@@ -51,7 +51,11 @@ EM_JS(void, zelvik_watch_scale, (), {
 });
 // The frames Qt's page draws around a window that has one (the error boxes)
 // as the desktop's: no Qt logo in the title bar, the title in the game's
-// face (where the player's machine has it, else the nearest sans face).
+// face (where the player's machine has it, else the nearest sans face). And
+// the accessibility mirror kept within its window: its elements lie under
+// the window's canvas, but a name longer than its control (a target's, in
+// its cell) showed past the window's edge, as did a mark of the mirror's at
+// the page's top left.
 EM_JS(void, zelvik_style_frames, (), {
     // (Qt's windows are in a shadow tree of the screen's element, or of an
     // element of its own inside it.)
@@ -66,7 +70,8 @@ EM_JS(void, zelvik_style_frames, (), {
         // pixels reach a fraction past its size: zelvik_whole_pixels)
         style.textContent = '.title-bar .image-button:first-child { display: none; }' +
             ' .title-bar .window-name { font: 13px "Liberation Sans", Arial, Helvetica, sans-serif; }' +
-            ' .qt-screen, .qt-window-contents { overflow: visible; }';
+            ' .qt-screen, .qt-window-contents { overflow: visible; }' +
+            ' .qt-window-a11y-container { overflow: hidden; }';
         root.appendChild(style);
     }
 });
