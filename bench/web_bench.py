@@ -8,7 +8,9 @@ same way (scripts/bench --web), printed as "name value" lines:
   loopback, each load from the network (no browser cache, no service
   worker), the two pages taken in turn; the median of the runs.
 "Painted" is the first frame in which the middle of the window's canvas is
-drawn, the same for both.
+drawn, the same for both. Both pages take their program for browsers with
+JSPI where the browser has JSPI and the build has one (scripts/web builds
+it), as the game's page does.
 - the same over a home link (DevTools' emulated 20 Mbit/s down, 40 ms), from
   a server of the bench's own that sends every file gzipped, as most sites
   do (HOME_RUNS loads of each, default 3);
@@ -73,12 +75,12 @@ WAKES = """
 SENT = (".html", ".js", ".wasm")
 
 
-def sizes(folder, jspi=False):
+def sizes(folder, program, jspi=False):
     """What a browser is sent: the page, Qt's loader and one program, the
-    one for browsers with JSPI (ZELVIK-jspi.js and .wasm) or the other."""
+    one for browsers with JSPI (PROGRAM-jspi.js and .wasm) or the other."""
     raw = zipped = brotli = 0
     for name in sorted(os.listdir(folder)):
-        if not name.endswith(SENT) or (name.startswith("ZELVIK") and name.startswith("ZELVIK-jspi.") != jspi):
+        if not name.endswith(SENT) or (name.startswith(program) and name.startswith(program + "-jspi.") != jspi):
             continue
         with open(os.path.join(folder, name), "rb") as f:
             data = f.read()
@@ -128,11 +130,12 @@ def gzip_server(folder):
 
 def main():
     game, baseline, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
-    sent = [("game", game, False), ("baseline", baseline, False)]
-    if os.path.exists(os.path.join(game, "ZELVIK-jspi.wasm")):
-        sent.insert(1, ("game_jspi", game, True))
-    for label, folder, jspi in sent:
-        raw, zipped, brotli = sizes(folder, jspi)
+    sent = [("game", game, "ZELVIK", False), ("baseline", baseline, "bench_baseline", False)]
+    for label, folder, program in (("game", game, "ZELVIK"), ("baseline", baseline, "bench_baseline")):
+        if os.path.exists(os.path.join(folder, program + "-jspi.wasm")):
+            sent.append((label + "_jspi", folder, program, True))
+    for label, folder, program, jspi in sent:
+        raw, zipped, brotli = sizes(folder, program, jspi)
         print(f"web_{label}_raw_bytes {raw}")
         print(f"web_{label}_gzip_bytes {zipped}")
         if brotli is not None:

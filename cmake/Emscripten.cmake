@@ -42,6 +42,22 @@ macro(zelvik_system_targets)
   target_link_libraries(zelvik PRIVATE Qt6::GuiPrivate)
 endmacro()
 
+# The link of a program for browsers with JSPI. Suspended by the browser: a
+# modal box's event loop suspends in the call that opened it, which is
+# promising. Those of the page's events are, in Qt
+# (web/qt/jspi-entries.patch); Qt's timer callback and its call that sends
+# the posted events (the game's handlers) are made so here.
+function(zelvik_jspi_link target)
+  set(entries _ZN20QEventDispatcherWasm17callProcessTimersEPv qt_wasm_run_async)
+  list(TRANSFORM entries PREPEND _ OUTPUT_VARIABLE exported)
+  list(JOIN entries , entries)
+  list(JOIN exported , exported)
+  # (emscripten 3.1.69 calls JSPI experimental, and says so at each link)
+  target_link_options(${target} PRIVATE "SHELL:-s JSPI" -Wno-experimental "SHELL:-s JSPI_EXPORTS=${entries}"
+    "SHELL:-s EXPORTED_FUNCTIONS=_main,${exported}" "SHELL:--js-library ${CMAKE_CURRENT_SOURCE_DIR}/web/jspi.js")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/jspi.js)
+endfunction()
+
 macro(zelvik_system_finish)
   # What Qt's own programs get: a module started by the page's loader
   # (ZELVIK_entry), and what the loader asks of it.
@@ -49,18 +65,7 @@ macro(zelvik_system_finish)
   # The program's end is the module's: the page learns its exit status.
   target_link_options(ZELVIK PRIVATE "SHELL:-s EXIT_RUNTIME=1")
   if(ZELVIK_WEB_JSPI)
-    # Suspended by the browser: a modal box's event loop suspends in the call
-    # that opened it, which is promising. Those of the page's events are, in
-    # Qt (web/qt/jspi-entries.patch); Qt's timer callback and its call that
-    # sends the posted events (the game's handlers) are made so here.
-    set(entries _ZN20QEventDispatcherWasm17callProcessTimersEPv qt_wasm_run_async)
-    list(TRANSFORM entries PREPEND _ OUTPUT_VARIABLE exported)
-    list(JOIN entries , entries)
-    list(JOIN exported , exported)
-    # (emscripten 3.1.69 calls JSPI experimental, and says so at each link)
-    target_link_options(ZELVIK PRIVATE "SHELL:-s JSPI" -Wno-experimental "SHELL:-s JSPI_EXPORTS=${entries}"
-      "SHELL:-s EXPORTED_FUNCTIONS=_main,${exported}" "SHELL:--js-library ${CMAKE_CURRENT_SOURCE_DIR}/web/jspi.js")
-    set_property(TARGET ZELVIK APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/jspi.js)
+    zelvik_jspi_link(ZELVIK)
   endif()
   find_file(ZELVIK_FACE LiberationSans-Regular.ttf PATHS /usr/share/fonts/truetype/liberation
     NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
@@ -150,16 +155,32 @@ macro(zelvik_system_finish)
   # The yardstick of the page's size and start (scripts/bench --web): the bare
   # Qt window of bench/baseline.cpp, built and loaded the same way, in
   # Baseline/ (cmake --build BUILD --target web-baseline).
+  # Where the page has a program for browsers with JSPI, so has the bare one:
+  # that build's bench_baseline, as bench_baseline-jspi.js and .wasm (built
+  # there first: scripts/bench does).
   add_executable(bench_baseline EXCLUDE_FROM_ALL bench/baseline.cpp)
   target_link_libraries(bench_baseline PRIVATE Qt6::Widgets)
   qt_finalize_target(bench_baseline)
+  if(ZELVIK_WEB_JSPI)
+    zelvik_jspi_link(bench_baseline)
+  endif()
+  set(baseline_jspi_copies "")
+  set(BASELINE_JSPI false)
+  if(ZELVIK_WEB_JSPI_BUILD)
+    set(BASELINE_JSPI true)
+    foreach(ending js wasm)
+      list(APPEND baseline_jspi_copies COMMAND ${CMAKE_COMMAND} -E copy
+        ${ZELVIK_WEB_JSPI_BUILD}/bench_baseline.${ending} ${CMAKE_BINARY_DIR}/Baseline/bench_baseline-jspi.${ending})
+    endforeach()
+  endif()
+  configure_file(bench/web-baseline.html ${CMAKE_BINARY_DIR}/web-baseline.html @ONLY)
   add_custom_target(web-baseline
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/Baseline
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:bench_baseline>
       $<TARGET_FILE_DIR:bench_baseline>/bench_baseline.wasm ${ZELVIK_QTLOADER} ${CMAKE_BINARY_DIR}/Baseline
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/bench/web-baseline.html
-      ${CMAKE_BINARY_DIR}/Baseline/index.html
-    DEPENDS bench_baseline bench/web-baseline.html VERBATIM)
+    ${baseline_jspi_copies}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/web-baseline.html ${CMAKE_BINARY_DIR}/Baseline/index.html
+    DEPENDS bench_baseline ${CMAKE_BINARY_DIR}/web-baseline.html VERBATIM)
 
   # The page in Debian's headless Chromium (ctest -L web), driven through the
   # DevTools protocol; each test serves the folder on a port of its own.
