@@ -234,13 +234,19 @@ EM_JS(void, zelvik_announce, (const char* text), {
 // Qt's page makes it only once a hidden "Enable Screen Reader" button of
 // its own is pressed, which a player with a screen reader cannot reach:
 // the page's focus starts in Qt's input element, and Qt takes every Tab
-// from there. The game is small; its mirror costs little.
+// from there. The game is small; its mirror costs little, but that was
+// 9 ms of the start: it is made once the window's first picture is on the
+// screen (two frames on), and then told where the game's focus is
+// (zelvik_mirror_made).
 EM_JS(void, zelvik_mirror_on, (), {
-    for (const host of Module.qtContainerElements || []) {
-        const root = host.querySelector('#qt-shadow-container')?.shadowRoot || host.shadowRoot;
-        for (const button of root ? root.querySelectorAll('.qt-window-a11y-container > button:not([id])') : [])
-            button.click();
-    }
+    requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => {
+        for (const host of Module.qtContainerElements || []) {
+            const root = host.querySelector('#qt-shadow-container')?.shadowRoot || host.shadowRoot;
+            for (const button of root ? root.querySelectorAll('.qt-window-a11y-container > button:not([id])') : [])
+                button.click();
+        }
+        Module._zelvik_mirror_made();
+    })));
 });
 // Enter and Space on a button of Qt's accessibility mirror press that
 // button. A screen reader may move the page's focus to a button on its own,
@@ -320,6 +326,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zelvik_fit_page()
         QWindowSystemInterface::handleWindowDevicePixelRatioChanged<QWindowSystemInterface::SynchronousDelivery>(
             window);
         widget->update();
+    }
+}
+
+// The page's accessibility mirror made (zelvik_mirror_on): the page's focus
+// is given to the mirror of the widget that has the game's, as it follows
+// each change after.
+extern "C" EMSCRIPTEN_KEEPALIVE void zelvik_mirror_made()
+{
+    if (QWidget* focus = QApplication::focusWidget()) {
+        QAccessibleEvent event(focus, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
     }
 }
 
@@ -418,16 +435,8 @@ public:
             pageWindow = window;
             zelvik_fit_page();
             // (once the event loop runs: Qt mirrors the application's
-            // widgets from its root object, which it is given there), and
-            // the page's focus given to the mirror of the widget that has
-            // the game's, as it follows each change after
-            QTimer::singleShot(0, qApp, [] {
-                zelvik_mirror_on();
-                if (QWidget* focus = QApplication::focusWidget()) {
-                    QAccessibleEvent event(focus, QAccessible::Focus);
-                    QAccessible::updateAccessibility(&event);
-                }
-            });
+            // widgets from its root object, which it is given there)
+            QTimer::singleShot(0, qApp, [] { zelvik_mirror_on(); });
         }
     }
     // Qt's page stacks a modal box shown over another below it, where the
