@@ -11,6 +11,7 @@
 #include "Stretch.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -47,6 +48,11 @@ int main(int argc, char** argv)
     qputenv("QT_STYLE_OVERRIDE", "Fusion");
 #endif
     QApplication app(argc, argv);
+#ifdef __EMSCRIPTEN__
+    // In a page, the face the game's page brings: Qt's page brings none.
+    QFontDatabase::addApplicationFont(QStringLiteral("/fonts/LiberationSans-Regular.ttf"));
+    QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 8));
+#endif
     QWidget window;
     window.setWindowTitle(QStringLiteral("Baseline"));
     window.setFixedSize(561, 361);
