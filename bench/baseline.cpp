@@ -83,8 +83,9 @@ int main(int argc, char** argv)
 #ifdef __EMSCRIPTEN__
     int along = 30;
     QTimer step, tick;
-    QObject::connect(&step, &QTimer::timeout, ball, [ball, &along] {
-        if (ball->x() + along < 16 || ball->x() + along + ball->width() > 16 + 385)
+    QObject::connect(&step, &QTimer::timeout, ball, [ball, text, &along] {
+        const QRect row = text->geometry();
+        if (ball->x() + along < row.left() || ball->x() + along + ball->width() > row.right() + 1)
             along = -along;
         ball->move(ball->x() + along, ball->y());
     });
