@@ -55,7 +55,8 @@ EM_JS(void, zelvik_watch_scale, (), {
 // the accessibility mirror kept within its window: its elements lie under
 // the window's canvas, but a name longer than its control (a target's, in
 // its cell) showed past the window's edge, as did a mark of the mirror's at
-// the page's top left.
+// the page's top left; and at a fractional scale, in the sliver between the
+// canvas's last row and the window's edge. It is heard, never seen.
 EM_JS(void, zelvik_style_frames, (), {
     // (Qt's windows are in a shadow tree of the screen's element, or of an
     // element of its own inside it.)
@@ -71,7 +72,7 @@ EM_JS(void, zelvik_style_frames, (), {
         style.textContent = '.title-bar .image-button:first-child { display: none; }' +
             ' .title-bar .window-name { font: 13px "Liberation Sans", Arial, Helvetica, sans-serif; }' +
             ' .qt-screen, .qt-window-contents { overflow: visible; }' +
-            ' .qt-window-a11y-container { overflow: hidden; }';
+            ' .qt-window-a11y-container { overflow: hidden; opacity: 0; }';
         root.appendChild(style);
     }
 });
