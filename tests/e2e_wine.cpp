@@ -207,9 +207,9 @@ struct Wine {
     }
     std::string UserWindowsFolder() const { return "C:\\users\\" + UserFolder().filename().string(); }
     void Run(Child& child, const std::vector<std::string>& args, const char* log = nullptr,
-             const std::string& winedebug = "", bool machineFonts = false) const
+             const std::string& winedebug = "", bool machineFonts = false, const char* verb = "run") const
     {
-        std::vector<std::string> argv {"bash", script, "run", dir, "-"};
+        std::vector<std::string> argv {"bash", script, verb, dir, "-"};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<std::string> env {"LC_ALL=C.UTF-8"};
         if (!winedebug.empty())
@@ -217,6 +217,13 @@ struct Wine {
         if (machineFonts)
             env.push_back("ZELVIK_WINE_MACHINE_FONTS=1");
         Start(child, argv, env, log);
+    }
+    // The game run as Run runs a program, its child ending with the exit
+    // status Windows gave it (not Wine's SIGKILL of a process slow to end).
+    void Play(Child& child, const std::vector<std::string>& args, const char* log = nullptr,
+              const std::string& winedebug = "") const
+    {
+        Run(child, args, log, winedebug, false, "play");
     }
     // A Windows program run to its end; its exit status, or -1.
     int RunToEnd(const std::vector<std::string>& args, const char* log = nullptr,
@@ -351,7 +358,7 @@ void Folder(Wine& wine, const std::string& folder)
 {
     const std::string exe = folder + "/ZELVIK.exe";
     Child game;
-    wine.Run(game, {exe});
+    wine.Play(game, {exe});
     if (const auto c = wine.Shown("the game in the build's folder"))
         wine.PlayAndClose(game, *c, "wine");
 
@@ -377,7 +384,7 @@ void Folder(Wine& wine, const std::string& folder)
     };
     for (const auto& [how, end] : ends) {
         Child again;
-        wine.Run(again, {exe});
+        wine.Play(again, {exe});
         const Window shown = WaitForWindow(wine.d, "Hobrenne ~ Quenlar", 120);
         Check(shown != 0, std::string("the game is shown again, to be ended by ") + how);
         if (!shown)
@@ -597,7 +604,7 @@ void Installer(Wine& wine, const std::string& setup, const std::string& folder)
     // game gave its own is seen in what Wine says of the call.
     Child game;
     const std::string gameLog = wine.dir + "/game.txt";
-    wine.Run(game, {target}, gameLog.c_str(), "+shcore");
+    wine.Play(game, {target}, gameLog.c_str(), "+shcore");
     const auto c = wine.Shown("the installed game, started from its shortcut");
     Check(WaitFor(
               [&] {
@@ -667,7 +674,7 @@ void Zip(Wine& wine, const std::string& zip, const std::string& folder)
     wine.RunToEnd({"cmd", "/c", "exit"});
     const std::string before = wine.Snapshot("before.txt");
     Child game;
-    wine.Run(game, {(unpacked / "ZELVIK.exe").string()});
+    wine.Play(game, {(unpacked / "ZELVIK.exe").string()});
     if (const auto c = wine.Shown("the game from the unpacked zip"))
         wine.PlayAndClose(game, *c, "wine-zip");
     const std::string changes = Changes(before, wine.Snapshot("after.txt"));
@@ -682,7 +689,7 @@ void Small(Wine& wine, const std::string& folder)
 {
     setenv("QT_SCALE_FACTOR", "1.5", 1);
     Child game;
-    wine.Run(game, {folder + "/ZELVIK.exe"});
+    wine.Play(game, {folder + "/ZELVIK.exe"});
     unsetenv("QT_SCALE_FACTOR");
     const Window w = WaitForWindow(wine.d, "Hobrenne ~ Quenlar", 120);
     Check(w != 0, "the game's window is mapped on the small screen");

@@ -10,6 +10,9 @@
 #                                    runs a Windows program there, Qt's DLLs
 #                                    from QTBIN and MinGW-w64's runtime found;
 #                                    with QTBIN -, only what lies beside it
+#   wine_prefix.sh play DIR QTBIN PROGRAM [ARGS...]
+#                                    the same, ending with the exit status
+#                                    Windows gave the program (below)
 #   wine_prefix.sh snapshot DIR OUT  writes what the prefix holds (files,
 #                                    registry) to OUT, once it is idle
 #   wine_prefix.sh end-session DIR   ends the prefix's Windows session, as a
@@ -101,7 +104,7 @@ case $what in
   end-session)
     DISPLAY=:$(cat "$dir/display") wineboot --end-session
     ;;
-  run)
+  run | play)
     qtbin=$1
     shift
     winepath=""
@@ -118,6 +121,44 @@ case $what in
     done
     display=$(cat "$dir/display") || { echo "FAIL: the prefix's Xvfb named its display"; exit 1; }
     echo "wine_prefix.sh: $(wine --version) runs $* on display :$display" >&2
-    DISPLAY=:$display WINEPATH=$winepath exec wine "$@"
+    [ "$what" = run ] && DISPLAY=:$display WINEPATH=$winepath exec wine "$@"
+    # The exit status Windows gave the program, as a Windows script or
+    # launcher reads it. The status of the wine process that ran it can be
+    # Wine's own instead: once a process's last Windows thread has ended,
+    # wineserver kills its Unix side with SIGKILL if that has not ended about
+    # a second later, as on a loaded machine, and the status Windows recorded
+    # is lost. Here cmd.exe runs the program from a script of its own,
+    # waits for it (a script waits for a program with windows too) and
+    # writes down the status Windows gives it, in a file outside the prefix.
+    # (A test runs cmd once before it reads what the prefix holds: what cmd
+    # keeps there is then there already.)
+    script=$(mktemp --suffix=.bat "$dir/play-XXXXXX") || exit 1
+    status=${script%.bat}.status
+    program=$1
+    shift
+    # a program named by its Unix path, by the drive Wine maps to /
+    windows() { case $1 in /*) local p=Z:$1; printf '%s' "${p//\//\\}" ;; *) printf '%s' "$1" ;; esac; }
+    {
+      printf '@"%s"' "$(windows "$program")"
+      for a in "$@"; do printf ' "%s"' "$a"; done
+      # (a space before the >: cmd takes a digit just before it for a handle)
+      printf '\r\n@echo %%errorlevel%% >"%s"\r\n' "$(windows "$status")"
+    } >"$script"
+    # (WINEPATH only where it names a folder: cmd.exe finds no program by
+    # its name under an empty one)
+    [ -n "$winepath" ] && export WINEPATH=$winepath
+    DISPLAY=:$display wine cmd /c "$(windows "$script")"
+    ran=$?
+    read -r code <"$status" 2>/dev/null
+    code=${code//[$' \r']/}
+    rm -f "$script" "$status"
+    # (a status Windows gave that is no number, or is a multiple of 256, as
+    # a failure: an exit status keeps only its lowest 8 bits)
+    case $code in
+      '') echo "wine_prefix.sh: cmd.exe wrote no exit status for $program (wine ended with $ran)" >&2; exit 125 ;;
+      0) exit 0 ;;
+      *[!0-9-]*) exit 1 ;;
+      *) [ $((code & 255)) -ne 0 ] && exit $((code & 255)); exit 1 ;;
+    esac
     ;;
 esac
