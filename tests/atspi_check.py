@@ -277,6 +277,15 @@ def played_in_page(folder, children, engine="chromium"):
                                 capture_output=True, text=True).stdout.split()
         check(bool(window), "the browser's window is found on the X server")
         subprocess.run(["xdotool", "windowfocus", "--sync", window[-1]], env=env, check=True)
+        # A player begins once the page is there to be read: the game makes
+        # the controls' mirror just after its first picture, a little after
+        # it sets the title, and a key pressed before that, while the page
+        # is still made, Orca answers "Loading. Please wait." (seen once on a
+        # loaded machine, the first Tab heard so).
+        mirrored = ("(() => { const root = document.querySelector('#qt-shadow-container');"
+                    " return !!(root && root.shadowRoot.querySelector('.qt-window-a11y-container button')); })()")
+        check(wait_for(lambda: evaluate("document.readyState") == "complete" and evaluate(mirrored), 60) and settled(),
+              "the page has loaded and mirrored its controls, and Orca has told of it")
 
         # Tab through the game: each control heard by its name as it takes
         # the page's focus, the boxes with their values whole.

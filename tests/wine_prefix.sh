@@ -74,6 +74,15 @@ case $what in
     # With no window manager, Wine waits about 2 s for one at every hide;
     # its own frames (as Windows draws them) need none.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>"$dir/wineboot.log" 2>&1
+    # A program that crashes ends at once, its exit status the crash's
+    # (5 for an access violation), as on a Windows without a debugger: no
+    # debugger is started. Wine's own (winedbg) would show a crash dialog on
+    # an Xvfb that no one sees and wait for it to be answered, and once, on a
+    # loaded machine, a crash's debugger crashed in turn, again and again,
+    # each debugger starting the next, until the X server took no more
+    # clients and the suite hung until its time ran out.
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d '' /f \
+      >>"$dir/wineboot.log" 2>&1
     stop
     [ -f "$WINEPREFIX/system.reg" ] || { echo "FAIL: wineboot made the prefix in $WINEPREFIX"; cat "$dir/wineboot.log"; exit 1; }
     ;;
