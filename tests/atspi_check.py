@@ -199,6 +199,30 @@ def played_by_keys(env, log, frame, find, showing, wait_for, everything):
     keys("Return", "Return", "Return")
 
 
+def mirrored_on_bus(name):
+    """Whether a browser on the accessibility bus shows a page whose
+    document has loaded (is not busy) and holds the button name."""
+    import pyatspi
+
+    def found(node, in_document, depth=0):
+        if node is None or depth > 60:
+            return False
+        try:
+            role, state = node.getRole(), node.getState()
+            if role == pyatspi.ROLE_DOCUMENT_WEB:
+                if state.contains(pyatspi.STATE_BUSY):
+                    return False
+                in_document = True
+            if in_document and role == pyatspi.ROLE_PUSH_BUTTON and node.name == name:
+                return True
+            return any(found(node.getChildAtIndex(i), in_document, depth + 1) for i in range(node.childCount))
+        except Exception:
+            # (an object gone while it is looked at)
+            return False
+    desktop = pyatspi.Registry.getDesktop(0)
+    return any(found(desktop.getChildAtIndex(i), False) for i in range(desktop.childCount))
+
+
 def played_in_page(folder, children, engine="chromium"):
     """The page in Chromium, in a window on an X server of its own, played
     with Orca running and keys pressed as from a keyboard (xdotool), and
@@ -279,13 +303,15 @@ def played_in_page(folder, children, engine="chromium"):
         subprocess.run(["xdotool", "windowfocus", "--sync", window[-1]], env=env, check=True)
         # A player begins once the page is there to be read: the game makes
         # the controls' mirror just after its first picture, a little after
-        # it sets the title, and a key pressed before that, while the page
-        # is still made, Orca answers "Loading. Please wait." (seen once on a
-        # loaded machine, the first Tab heard so).
+        # it sets the title, and the browser hands it to the accessibility
+        # bus after that. A key pressed before, while the page is still
+        # made, Orca answers "Loading. Please wait." or not at all (each seen
+        # once on a loaded machine, the first Tab heard so).
         mirrored = ("(() => { const root = document.querySelector('#qt-shadow-container');"
                     " return !!(root && root.shadowRoot.querySelector('.qt-window-a11y-container button')); })()")
-        check(wait_for(lambda: evaluate("document.readyState") == "complete" and evaluate(mirrored), 60) and settled(),
-              "the page has loaded and mirrored its controls, and Orca has told of it")
+        check(wait_for(lambda: evaluate("document.readyState") == "complete" and evaluate(mirrored), 60)
+              and wait_for(lambda: mirrored_on_bus("Up"), 60) and settled(),
+              "the page has loaded, its controls are on the accessibility bus, and Orca has told of it")
 
         # Tab through the game: each control heard by its name as it takes
         # the page's focus, the boxes with their values whole.
