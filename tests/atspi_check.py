@@ -107,7 +107,11 @@ def played_by_keys(env, log, frame, find, showing, wait_for, everything):
             wait_for(lambda: False, 1.5)
             break
     check("Time Left" in names, "Tab reaches Time Left", names)
-    shown = find("Time Left", "text").queryText().getText(0, -1)
+    # (a box read while the window's tree changes may be missing from it for
+    # a moment: each is waited for)
+    box = []
+    wait_for(lambda: box.append(find("Time Left", "text")) or box[-1] is not None, 30)
+    shown = box[-1].queryText().getText(0, -1) if box[-1] is not None else ""
     heard = since(at_time_left)
     check(len(shown) > 1 and any(re.search(rf"(^|\s){shown}\b", u) for u in heard)
           and not any(re.search(rf"(^|\s){shown[:-1]}(\s|\.|$)", u) for u in heard),
@@ -122,7 +126,8 @@ def played_by_keys(env, log, frame, find, showing, wait_for, everything):
     mark = len(spoken(log))
     # (and at once, up: the ball is steered before it leaves the field)
     keys("alt+s", "alt+u")
-    check(wait_for(lambda: not showing(find("Instructions", "text")), 30), "Alt+S starts the game")
+    check(wait_for(lambda: (o := find("Instructions", "text")) is not None and not showing(o), 30),
+          "Alt+S starts the game")
     ball = find("Ball", "image")
 
     def cell():
@@ -136,7 +141,7 @@ def played_by_keys(env, log, frame, find, showing, wait_for, everything):
     check(hears(mark, lambda u: "level 1" in u.lower() and "in play" in u.lower()),
           "Orca says the game is in play at level 1", since(mark))
     mark = len(spoken(log))
-    check(wait_for(lambda: find("Score", "text").queryText().getText(0, -1) == "1", 30),
+    check(wait_for(lambda: (o := find("Score", "text")) is not None and o.queryText().getText(0, -1) == "1", 30),
           "Alt+L steers the ball onto the inner target: the score is 1", cell())
     # (then right, along the row, its longest way in the field, and paused)
     keys("alt+r", "alt+p")
