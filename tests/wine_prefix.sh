@@ -158,7 +158,9 @@ case $what in
     [ -n "$winepath" ] && export WINEPATH=$winepath
     DISPLAY=:$display wine cmd /c "$(windows "$script")"
     ran=$?
-    read -r code <"$status" 2>/dev/null
+    # (none where cmd.exe wrote none)
+    code=
+    [ -f "$status" ] && read -r code <"$status"
     code=${code//[$' \r']/}
     rm -f "$script" "$status"
     # (a status Windows gave that is no number, or is a multiple of 256, as
